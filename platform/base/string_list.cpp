@@ -1,0 +1,185 @@
+#include "platform/base/string_list.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/base/exceptions.h"
+#include "platform/base/text.h"
+
+namespace platform {
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t nul = text.find('\0');
+  if (nul != std::string_view::npos) text = text.substr(0, nul);
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t e = text.find_first_of("\r\n", i);
+    if (e == std::string_view::npos) {
+      lines.emplace_back(text.substr(i));
+      break;
+    }
+    lines.emplace_back(text.substr(i, e - i));
+    i = e + 1;
+    if (text[e] == '\r' && i < text.size() && text[i] == '\n') ++i;
+  }
+  return lines;
+}
+
+void StringList::CheckIndex(int index) const {
+  if (index < 0 || index >= Count()) ThrowListIndex(index);
+}
+
+const std::string& StringList::Get(int index) const {
+  CheckIndex(index);
+  return lines_[static_cast<std::size_t>(index)];
+}
+
+void StringList::Set(int index, std::string value) {
+  CheckIndex(index);
+  lines_[static_cast<std::size_t>(index)] = std::move(value);
+}
+
+int StringList::SortedPlace(std::string_view line) const {
+  // After every equal line, so lines added later come after their equals.
+  auto it = std::upper_bound(lines_.begin(), lines_.end(), line,
+                             [](std::string_view a, const std::string& b) {
+                               return text::CompareText(a, b) < 0;
+                             });
+  return static_cast<int>(it - lines_.begin());
+}
+
+int StringList::Add(std::string line) {
+  int index = order_ == Order::kSorted ? SortedPlace(line) : Count();
+  lines_.insert(lines_.begin() + index, std::move(line));
+  return index;
+}
+
+void StringList::Insert(int index, std::string line) {
+  if (index < 0 || index > Count()) ThrowListIndex(index);
+  lines_.insert(lines_.begin() + index, std::move(line));
+}
+
+void StringList::Delete(int index) {
+  CheckIndex(index);
+  lines_.erase(lines_.begin() + index);
+}
+
+void StringList::SetOrder(Order order) {
+  order_ = order;
+  if (order_ == Order::kSorted)
+    std::stable_sort(lines_.begin(), lines_.end(), [](const std::string& a, const std::string& b) {
+      return text::CompareText(a, b) < 0;
+    });
+}
+
+int StringList::IndexOf(std::string_view line) const {
+  for (int i = 0; i < Count(); ++i)
+    if (lines_[static_cast<std::size_t>(i)] == line) return i;
+  return -1;
+}
+
+int StringList::IndexOfText(std::string_view line) const {
+  for (int i = 0; i < Count(); ++i)
+    if (text::SameText(lines_[static_cast<std::size_t>(i)], line)) return i;
+  return -1;
+}
+
+std::string StringList::Name(int index) const {
+  const std::string& line = Get(index);
+  std::size_t p = line.find('=');
+  return p == std::string::npos ? std::string() : line.substr(0, p);
+}
+
+std::string StringList::ValueFromIndex(int index) const {
+  const std::string& line = Get(index);
+  std::size_t p = line.find('=');
+  return p == std::string::npos ? std::string() : line.substr(p + 1);
+}
+
+int StringList::IndexOfName(std::string_view name) const {
+  for (int i = 0; i < Count(); ++i) {
+    const std::string& line = lines_[static_cast<std::size_t>(i)];
+    std::size_t p = line.find('=');
+    if (p != std::string::npos && text::SameText(std::string_view(line).substr(0, p), name))
+      return i;
+  }
+  return -1;
+}
+
+std::string StringList::Value(std::string_view name) const {
+  int i = IndexOfName(name);
+  return i < 0 ? std::string() : ValueFromIndex(i);
+}
+
+void StringList::SetText(std::string_view textValue) {
+  lines_ = SplitLines(textValue);
+  if (order_ == Order::kSorted) SetOrder(order_);
+}
+
+std::string StringList::Text() const {
+  std::string r;
+  for (const auto& line : lines_) {
+    r += line;
+    r += "\r\n";
+  }
+  return r;
+}
+
+std::string ReadFileBytes(const std::string& fileName) {
+  int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowFileOpen(fileName, errno);
+  std::string data;
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      ThrowFileOpen(fileName, err);
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+void WriteFileBytes(const std::string& fileName, std::string_view bytes) {
+  std::string tmp = fileName + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) ThrowFileCreate(fileName, errno);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      ThrowFileCreate(fileName, err);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    ThrowFileCreate(fileName, err);
+  }
+  if (::rename(tmp.c_str(), fileName.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    ThrowFileCreate(fileName, err);
+  }
+}
+
+void StringList::LoadFromFile(const std::string& fileName) { SetText(ReadFileBytes(fileName)); }
+
+void StringList::SaveToFile(const std::string& fileName) const { WriteFileBytes(fileName, Text()); }
+
+}  // namespace platform
