@@ -4,8 +4,8 @@
 
 namespace platform {
 namespace {
-thread_local std::string lastLoadError;  // trivially destructible storage is not required here:
-                                         // this file is linked into the server only
+// The server is the only user of this file, so a thread_local with a destructor is fine here.
+thread_local std::string lastLoadError;
 }
 
 ModuleHandle LoadLibrary(const std::string& fileName) {
