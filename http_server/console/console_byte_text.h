@@ -1,0 +1,39 @@
+// How the console shows the server's byte texts and takes typed texts back. Byte texts
+// (requests, headers, data, list rows) are in the ANSI code page; they are decoded with the
+// platform's own code page helper, never Qt's converters, so the console reads them exactly as
+// the server does. A widget keeps the original bytes of what it shows beside the display text,
+// so nothing is lost by a round trip through a QString.
+#pragma once
+
+#include <QString>
+#include <Qt>
+#include <string>
+#include <string_view>
+
+class QListWidgetItem;
+class QTreeWidgetItem;
+
+namespace console {
+
+// The item data role that holds a row's or cell's original bytes (a QByteArray).
+inline constexpr int kBytesRole = Qt::UserRole + 1;
+
+// ANSI bytes as display text; a byte that does not decode shows as U+FFFD.
+QString ShowBytes(std::string_view ansi);
+// As ShowBytes, with CR LF and lone CR turned into line breaks for a memo.
+QString ShowLines(std::string_view ansi);
+// A text typed in the console as ANSI bytes; a character the code page lacks becomes "?".
+std::string TypedBytes(const QString& typed);
+// A typed or chosen file name: its UTF-8 bytes, as the file system takes them.
+std::string FileNameBytes(const QString& fileName);
+// A file-system path as display text.
+QString ShowFileName(std::string_view fileName);
+
+// List rows and hit-log cells that carry their bytes. Reading falls back to the typed form of
+// the display text when an item was filled without bytes.
+void SetItemBytes(QListWidgetItem* item, std::string_view bytes);
+std::string ItemBytes(const QListWidgetItem* item);
+void SetCellBytes(QTreeWidgetItem* item, int column, std::string_view bytes);
+std::string CellBytes(const QTreeWidgetItem* item, int column);
+
+}  // namespace console

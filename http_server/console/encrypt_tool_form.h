@@ -1,0 +1,32 @@
+// The encrypt tool window ("PathInfo Options"): enciphers a command string under a key with the
+// server's string cipher, so a person can build an enciphered command by hand. The console
+// creates it on demand, shows it modally and destroys it when it closes.
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QPushButton;
+
+class TfEncryptTool : public QDialog {
+ public:
+  explicit TfEncryptTool(QWidget* parent = nullptr);
+
+  // Empties the three boxes; runs at every showing.
+  void FormShow();
+  // Fills the result box with the command string enciphered under the key, or under the
+  // cipher component's default key when the key box is empty.
+  void BitBtn2Click();
+
+  QLineEdit* EdCmdStr = nullptr;
+  QLineEdit* EdEncryptKeyStr = nullptr;
+  QLineEdit* EdResultStr = nullptr;
+  QPushButton* BitBtn2 = nullptr;
+  QPushButton* BitBtn1 = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildControls();
+};

@@ -1,0 +1,64 @@
+// The console's byte texts: decoded from the ANSI code page for showing, typed texts taken back
+// into it, file names as UTF-8, and list rows that keep their bytes through the widget.
+#include "http_server/console/console_byte_text.h"
+
+#include <gtest/gtest.h>
+
+#include <QListWidgetItem>
+#include <QTreeWidgetItem>
+
+namespace {
+
+using console::ShowBytes;
+using console::TypedBytes;
+
+TEST(ConsoleByteText, ShowsBig5RequestsAsChineseAndUndecodableBytesAsReplacement) {
+  struct Case {
+    const char* description;
+    std::string ansi;
+    QString shown;
+  } cases[] = {
+      {"plain ASCII", "GET /index.htm", QStringLiteral("GET /index.htm")},
+      {"Big5 for the two characters of 'Chinese'", "\xA4\xA4\xA4\xE5", QStringLiteral("中文")},
+      {"Big5 path inside a request", "/\xBA\xF4\xAD\xB6.htm", QStringLiteral("/網頁.htm")},
+      {"a lead byte without its trail byte", "\xA4 x", QStringLiteral("\uFFFD x")},
+      {"a byte that no character uses", "a\xFF" "b", QStringLiteral("a\uFFFD" "b")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShowBytes(c.ansi), c.shown) << c.description;
+}
+
+TEST(ConsoleByteText, TypedTextsBecomeAnsiBytesAndMissingCharactersQuestionMarks) {
+  EXPECT_EQ(TypedBytes(QStringLiteral("CMD.EXE")), "CMD.EXE");
+  EXPECT_EQ(TypedBytes(QStringLiteral("中文")), "\xA4\xA4\xA4\xE5");
+  EXPECT_EQ(TypedBytes(QStringLiteral("a\U0001F600b")), "a?b");
+  // A round trip of a Big5 text through the display gives the same bytes.
+  EXPECT_EQ(TypedBytes(ShowBytes("\xBA\xF4\xAD\xB6")), "\xBA\xF4\xAD\xB6");
+}
+
+TEST(ConsoleByteText, FileNamesStayUtf8) {
+  QString name = QStringLiteral("/srv/網頁/app.dll");
+  EXPECT_EQ(console::FileNameBytes(name), "/srv/\xE7\xB6\xB2\xE9\xA0\x81/app.dll");
+  EXPECT_EQ(console::ShowFileName(console::FileNameBytes(name)), name);
+}
+
+TEST(ConsoleByteText, MemoLinesBreakAtCrLfCrAndLf) {
+  EXPECT_EQ(console::ShowLines("Host: a\r\nAccept: */*\rX: 1\nY"),
+            QStringLiteral("Host: a\nAccept: */*\nX: 1\nY"));
+}
+
+TEST(ConsoleByteText, ItemsKeepBytesThatDoNotDecode) {
+  const std::string bytes = "10.0.0.1\xFF\xA4";
+  QListWidgetItem row;
+  console::SetItemBytes(&row, bytes);
+  EXPECT_EQ(console::ItemBytes(&row), bytes);
+  EXPECT_EQ(row.text(), QStringLiteral("10.0.0.1\uFFFD\uFFFD"));
+
+  QTreeWidgetItem cell;
+  console::SetCellBytes(&cell, 3, bytes);
+  EXPECT_EQ(console::CellBytes(&cell, 3), bytes);
+  // A cell filled as text alone reads back as typed text.
+  cell.setText(4, QStringLiteral("中"));
+  EXPECT_EQ(console::CellBytes(&cell, 4), "\xA4\xA4");
+}
+
+}  // namespace
