@@ -98,3 +98,14 @@ std::string CipherText(std::string_view textValue, std::string_view key,
 }
 
 }  // namespace platform
+
+#include "build_config.h"
+
+namespace platform {
+
+std::string EncryptStr(std::string_view textValue, std::string_view key, bool encrypt) {
+  return CipherText(textValue, key, build_config::kExtensionDefaultKey,
+                    encrypt ? CipherDirection::kEncipher : CipherDirection::kDecipher);
+}
+
+}  // namespace platform

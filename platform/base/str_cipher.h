@@ -23,3 +23,11 @@ std::string EncipherWithSeed(std::string_view text, std::string_view key,
 std::string Decipher(std::string_view text, std::string_view key, std::string_view defaultKey);
 
 }  // namespace platform
+
+namespace platform {
+
+// The extension's plain routine: the same cipher, with the extension's fixed default key
+// ("TirvQem" by default) standing in for an empty key.
+std::string EncryptStr(std::string_view text, std::string_view key, bool encrypt);
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#include "http_server/core/listen_thread.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <new>
+
+#include "http_server/core/server_core.h"
+#include "http_server/core/user_access_item.h"
+#include "platform/base/date_time.h"
+#include "platform/os/thread.h"
+
+namespace http_server {
+
+TListenThread::TListenThread(TServerCore& server, platform::SocketHandle listenSock)
+    : ListenSock(listenSock), server_(server) {}
+
+bool TListenThread::Start() {
+  return platform::StartDetachedThread([this] {
+    Execute();
+    delete this;
+  });
+}
+
+void TListenThread::UpdateHitCount() { server_.View().IncHits(); }
+
+void TListenThread::Execute() {
+  TServerState& state = server_.State();
+  while (!state.ServerStopping()) {
+    platform::AcceptedConnection connection = platform::AcceptConnection(ListenSock);
+    if (connection.sock == platform::kInvalidSocket) {
+      // Out of descriptors: give running workers a moment to free some instead of spinning.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+        ::usleep(10000);
+      continue;
+    }
+    if (state.ServerStopping()) {
+      platform::CloseSocket(connection.sock);
+      break;
+    }
+    try {
+      AdmitConnection(connection);
+    } catch (...) {
+      // The listener goes on whatever happened to one connection.
+    }
+  }
+}
+
+void TListenThread::AdmitConnection(const platform::AcceptedConnection& connection) {
+  TServerState& state = server_.State();
+  std::string acceptTime = platform::FormatAcceptTime(std::time(nullptr));
+  if (!state.IsAdmitted(connection.peerAddress) || state.IsHakerUser(connection.peerAddress)) {
+    platform::CloseSocket(connection.sock);
+    return;
+  }
+  auto* worker = new (std::nothrow) TUserAccessItem(server_);
+  if (worker == nullptr) {
+    platform::CloseSocket(connection.sock);
+    return;
+  }
+  worker->SelfHandle = worker;
+  worker->UserInfo.Sock = connection.sock;
+  worker->UserInfo.RemoteAddr = connection.peerAddress;
+  worker->UserInfo.AcceptTime = acceptTime;
+  server_.Bridge().RunOnConsoleThread([this] { UpdateHitCount(); });
+  // A worker that cannot get a thread closes its connection; the listener goes on.
+  if (!worker->Start()) delete worker;
+}
+
+}  // namespace http_server

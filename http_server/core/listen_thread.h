@@ -1,0 +1,29 @@
+// The listener: accepts connections, refuses unadmitted and blocked clients without a word,
+// has every admitted connection counted on the console thread and starts its worker.
+#pragma once
+
+#include "platform/os/socket.h"
+
+namespace http_server {
+
+class TServerCore;
+
+class TListenThread {
+ public:
+  TListenThread(TServerCore& server, platform::SocketHandle listenSock);
+  // Starts the loop on a detached thread that deletes the listener at its end; false when
+  // no thread could be created.
+  bool Start();
+  // The loop, until the stop flag is found set.
+  void Execute();
+  // Console thread: raises the hit counter.
+  void UpdateHitCount();
+
+  platform::SocketHandle ListenSock;
+
+ private:
+  void AdmitConnection(const platform::AcceptedConnection& connection);
+  TServerCore& server_;
+};
+
+}  // namespace http_server

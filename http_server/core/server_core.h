@@ -1,0 +1,54 @@
+// The server core: the shared state, the console it reports to, and the server start and
+// stop with the listening socket. The console window owns one for the whole run; it is never
+// destroyed while the listener or a worker may still use it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "build_config.h"
+#include "http_server/core/console_view.h"
+#include "http_server/core/server_state.h"
+#include "platform/base/console_bridge.h"
+#include "platform/os/socket.h"
+
+namespace http_server {
+
+class TServerCore {
+ public:
+  // phpInterpreter is the program that runs PHP scripts; tests may name a missing one.
+  TServerCore(platform::ConsoleBridge& bridge, TConsoleView& view,
+              std::string phpInterpreter = build_config::kPhpInterpreter);
+  TServerCore(const TServerCore&) = delete;
+  TServerCore& operator=(const TServerCore&) = delete;
+
+  TServerState& State() { return state_; }
+  platform::ConsoleBridge& Bridge() { return bridge_; }
+  TConsoleView& View() { return view_; }
+  const std::string& PhpInterpreter() const { return phpInterpreter_; }
+
+  // Console thread. Binds the port read from portText (8080 when it is not an integer),
+  // shows the host's name and address, listens and starts the listener. The fatal failures
+  // (bind, host lookup) show their box and ask the program to end; the others raise
+  // EAssertionFailed "%s (Main, line %d)".
+  void StartServer(const std::string& portText);
+  // Console thread: the stop flag, then the listening socket closed, which wakes the
+  // listener. Running workers are not waited for. Does nothing when no socket was made.
+  void StopServer();
+
+  // The port the listening socket is bound to; 0 before a successful bind.
+  uint16_t BoundPort() const { return boundPort_; }
+
+ private:
+  TServerState state_;
+  platform::ConsoleBridge& bridge_;
+  TConsoleView& view_;
+  std::string phpInterpreter_;
+  platform::SocketHandle listenSocket_ = platform::kInvalidSocket;
+  uint16_t boundPort_ = 0;
+};
+
+// The port of the console's port text: the platform's integer notation, else 8080.
+uint16_t PortFromText(const std::string& portText);
+
+}  // namespace http_server

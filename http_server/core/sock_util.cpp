@@ -1,0 +1,155 @@
+#include "http_server/core/sock_util.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/base/exceptions.h"
+#include "platform/base/int_notation.h"
+#include "platform/base/string_list.h"
+#include "platform/base/text.h"
+
+namespace http_server {
+
+std::string SockRecvText(platform::SocketHandle sock) {
+  std::string buffer(kReceiveSize, '\0');
+  long n = platform::ReceiveSome(sock, buffer.data(), buffer.size());
+  if (n <= 0) return {};
+  buffer.resize(static_cast<std::size_t>(n));
+  return buffer;
+}
+
+bool SockSendText(platform::SocketHandle sock, const std::string& textValue) {
+  if (text::IsBlank(textValue)) return false;
+  return platform::SendAll(sock, textValue);
+}
+
+bool SockSendLine(platform::SocketHandle sock, const std::string& textValue) {
+  return SockSendText(sock, textValue + "\r\n");
+}
+
+bool SubstituteFirst(std::string& s, const std::string& oldText, const std::string& newText) {
+  if (text::Pos(oldText, newText) > 0) return false;
+  std::size_t at = text::Pos(oldText, s);
+  if (at == 0) return false;
+  s.replace(at - 1, oldText.size(), newText);
+  return true;
+}
+
+bool SubstituteAll(std::string& s, const std::string& oldText, const std::string& newText) {
+  // Each round removes one occurrence for good (New holds no Old), so s.size() + 1 rounds
+  // always suffice.
+  bool replaced = false;
+  for (std::size_t round = 0; round <= s.size() + 1; ++round) {
+    if (!SubstituteFirst(s, oldText, newText)) break;
+    replaced = true;
+  }
+  return replaced;
+}
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+[[noreturn]] void ThrowBadEscape() { throw platform::EConvertError("Invalid hex digit in URL"); }
+
+}  // namespace
+
+std::string DecodeURL(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '%') {
+      if (i + 2 >= s.size()) ThrowBadEscape();  // fewer than two characters follow
+      int high = HexValue(s[i + 1]);
+      int low = HexValue(s[i + 2]);
+      if (high < 0 || low < 0) ThrowBadEscape();
+      out.push_back(static_cast<char>(high * 16 + low));
+      i += 2;
+    } else if (c == '+') {
+      out.push_back(' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+namespace {
+
+struct TRequestLine {
+  std::string method;
+  std::string target;
+};
+
+TRequestLine SplitRequestLine(const std::string& line) {
+  TRequestLine parts;
+  std::size_t blank = line.find(' ');
+  if (blank == std::string::npos) {
+    parts.target = line;
+  } else {
+    parts.method = text::UpperCase(text::Trim(std::string_view(line).substr(0, blank)));
+    parts.target = line.substr(blank + 1);
+  }
+  std::size_t second = parts.target.find(' ');
+  if (second != std::string::npos) parts.target.resize(second);
+  return parts;
+}
+
+int32_t FindContentLength(const std::vector<std::string>& lines) {
+  for (const std::string& raw : lines) {
+    std::string line = text::Trim(raw);
+    if (text::UpperCase(text::Copy(line, 1, 15)) != "CONTENT-LENGTH:") continue;
+    return platform::StrToInt(text::Copy(line, 16, 10));
+  }
+  return 0;
+}
+
+}  // namespace
+
+THttpRequest ParseHttpRequest(const std::string& r) {
+  std::vector<std::string> lines = platform::SplitLines(r);
+  if (lines.empty()) platform::ThrowListIndex(0);
+  THttpRequest request;
+  TRequestLine requestLine = SplitRequestLine(lines[0]);
+  request.Method = requestLine.method;
+  std::string target = requestLine.target;
+  SubstituteAll(target, "\\", "/");
+  target.erase(0, std::min(target.find_first_not_of('/'), target.size()));
+  std::size_t question = target.find('?');
+  if (question != std::string::npos) {
+    request.Query = target.substr(question + 1);
+    target.resize(question);
+  }
+  request.Path = target;
+
+  // Positions below count from 1, as the reader's rules are written.
+  const long long length = static_cast<long long>(r.size());
+  std::size_t blankLine = r.find("\r\n\r\n");
+  const long long e = blankLine == std::string::npos ? length : static_cast<long long>(blankLine) + 1;
+  const long long headerStart = static_cast<long long>(lines[0].size()) + 3;
+  request.Headers = text::Copy(r, headerStart, e - headerStart);
+  request.ContentLength = FindContentLength(lines);
+
+  long long n = length;
+  if (length > 1 && text::EndsWith(r, "\r\n")) n -= 2;
+  const bool hasBodyBytes = blankLine != std::string::npos && e + 4 <= length;
+  if (hasBodyBytes) request.Body = text::Copy(r, e + 4, n - (e + 4) + 1);
+  request.BodyMissing = !hasBodyBytes;
+  return request;
+}
+
+bool ReadHttpRequest(platform::SocketHandle sock, THttpRequest& request) {
+  std::string received = SockRecvText(sock);
+  if (received.empty()) return false;
+  request = ParseHttpRequest(received);
+  if (request.ContentLength > 0 && request.BodyMissing) request.Body = SockRecvText(sock);
+  return true;
+}
+
+}  // namespace http_server

@@ -1,0 +1,50 @@
+// Socket text I/O and the request reader. Parsing is a pure function of the received bytes
+// (ParseHttpRequest); the socket routines around it are a few lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/os/socket.h"
+
+namespace http_server {
+
+inline constexpr std::size_t kReceiveSize = 16384;
+
+// One blocking receive of at most 16384 bytes; empty when the peer closed or it failed.
+std::string SockRecvText(platform::SocketHandle sock);
+// Sends the whole text unless it is blank (only blanks and control characters); answers
+// whether bytes went out successfully.
+bool SockSendText(platform::SocketHandle sock, const std::string& text);
+// SockSendText of text followed by CR LF.
+bool SockSendLine(platform::SocketHandle sock, const std::string& text);
+
+// Replace the first / every occurrence of oldText in s; false when New contains Old or Old
+// does not occur.
+bool SubstituteFirst(std::string& s, const std::string& oldText, const std::string& newText);
+bool SubstituteAll(std::string& s, const std::string& oldText, const std::string& newText);
+
+// %-decoding with "+" as a blank; fails with EConvertError "Invalid hex digit in URL".
+std::string DecodeURL(const std::string& s);
+
+struct THttpRequest {
+  std::string Path;
+  std::string Method;
+  std::string Query;
+  std::string Body;
+  std::string Headers;
+  int32_t ContentLength = 0;
+  // True when the first receive held no byte after the blank line (or no blank line), so a
+  // positive ContentLength asks for one more receive.
+  bool BodyMissing = false;
+};
+
+// The fields of one request from the bytes of its first receive. Fails with EListError for
+// a text without a request line and EConvertError for a bad Content-Length value.
+THttpRequest ParseHttpRequest(const std::string& received);
+
+// SockRecvText, ParseHttpRequest and, when a body is announced but missing, one more
+// receive; false when nothing was received.
+bool ReadHttpRequest(platform::SocketHandle sock, THttpRequest& request);
+
+}  // namespace http_server

@@ -1,0 +1,21 @@
+// Process-wide set-up of the server program and its test programs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A peer that has gone must never end the process: SIGPIPE is ignored.
+void IgnoreBrokenPipes();
+// Opens /dev/null on the standard descriptors 0 to 2 that are closed, so that no accepted
+// socket is ever one of them.
+void EnsureStandardHandles();
+
+// The raw command-line text as the platform hands it over: the program path in double
+// quotes, then each further argument after one blank, as it stands.
+std::string RawCommandLine(int argc, char** argv);
+// The platform's parameters after the program path (argv[1], argv[2], ...).
+std::vector<std::string> CommandLineParameters(int argc, char** argv);
+
+}  // namespace platform

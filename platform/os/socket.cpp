@@ -1,0 +1,105 @@
+#include "platform/os/socket.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace platform {
+
+SocketHandle CreateBoundSocket(uint16_t port) {
+  int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (sock < 0) return kInvalidSocket;
+  int on = 1;
+  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  addr.sin_port = htons(port);
+  if (::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    int err = errno;
+    ::close(sock);
+    errno = err;
+    return kInvalidSocket;
+  }
+  return sock;
+}
+
+int ListenSocket(SocketHandle sock, int backlog) { return ::listen(sock, backlog) == 0 ? 0 : -1; }
+
+AcceptedConnection AcceptConnection(SocketHandle listenSock) {
+  AcceptedConnection result;
+  sockaddr_in peer{};
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    socklen_t peerLen = sizeof peer;
+    int sock = ::accept4(listenSock, reinterpret_cast<sockaddr*>(&peer), &peerLen, SOCK_CLOEXEC);
+    if (sock < 0 && errno == EINTR) continue;
+    if (sock < 0) return result;
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
+    result.sock = sock;
+    result.peerAddress = text;
+    return result;
+  }
+  return result;
+}
+
+int ShutdownAndClose(SocketHandle sock) {
+  // On Linux close alone does not wake a thread blocked in accept on the socket.
+  ::shutdown(sock, SHUT_RDWR);
+  return ::close(sock) == 0 ? 0 : -1;
+}
+
+void CloseSocket(SocketHandle sock) {
+  if (sock >= 0) ::close(sock);
+}
+
+long ReceiveSome(SocketHandle sock, char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::recv(sock, buffer, size, 0);
+    if (n < 0 && errno == EINTR) continue;
+    return static_cast<long>(n);
+  }
+}
+
+bool SendAll(SocketHandle sock, std::string_view bytes, SendFlush flush) {
+  int flags = MSG_NOSIGNAL | (flush == SendFlush::kMoreFollows ? MSG_MORE : 0);
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t n = ::send(sock, bytes.data() + sent, bytes.size() - sent, flags);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::optional<std::string> LocalHostName() {
+  char buffer[261] = {};
+  if (::gethostname(buffer, sizeof buffer - 1) != 0) return std::nullopt;
+  return std::string(buffer);
+}
+
+std::optional<HostEntry> LookUpHost(const std::string& name) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_CANONNAME;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+    return std::nullopt;
+  HostEntry entry;
+  entry.officialName = found->ai_canonname != nullptr ? found->ai_canonname : name;
+  char text[INET_ADDRSTRLEN] = {};
+  auto* addr = reinterpret_cast<sockaddr_in*>(found->ai_addr);
+  ::inet_ntop(AF_INET, &addr->sin_addr, text, sizeof text);
+  entry.firstAddress = text;
+  ::freeaddrinfo(found);
+  return entry;
+}
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+// POSIX sockets in the shape the server needs: blocking IPv4 stream sockets, sends that never
+// raise SIGPIPE, and the host-name lookup of the console's figures.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+using SocketHandle = int;
+inline constexpr SocketHandle kInvalidSocket = -1;
+
+// A TCP socket bound to all local IPv4 addresses on the port, with SO_REUSEADDR so that a
+// restart binds at once while old connections wait; kInvalidSocket (errno kept) on failure.
+SocketHandle CreateBoundSocket(uint16_t port);
+// listen(); 0 on success, as the platform's listen answers.
+int ListenSocket(SocketHandle sock, int backlog);
+
+struct AcceptedConnection {
+  SocketHandle sock = kInvalidSocket;
+  std::string peerAddress;  // dotted IPv4 text
+};
+// One blocking accept (close-on-exec, retried on EINTR); sock is kInvalidSocket on failure.
+AcceptedConnection AcceptConnection(SocketHandle listenSock);
+
+// Wakes a thread blocked in accept or recv on the socket, then closes it; 0 on success.
+int ShutdownAndClose(SocketHandle sock);
+void CloseSocket(SocketHandle sock);
+
+// One blocking receive of at most size bytes, retried on EINTR; the count, 0 at the end of
+// the stream, negative on failure.
+long ReceiveSome(SocketHandle sock, char* buffer, std::size_t size);
+// Sends every byte, retrying on EINTR and short sends; false when a send fails. The peer may
+// have gone: a send never raises SIGPIPE. moreFollows tells the kernel another send follows.
+enum class SendFlush { kNow, kMoreFollows };
+bool SendAll(SocketHandle sock, std::string_view bytes, SendFlush flush = SendFlush::kNow);
+
+// The local host name, or nothing when it cannot be read.
+std::optional<std::string> LocalHostName();
+struct HostEntry {
+  std::string officialName;
+  std::string firstAddress;  // dotted IPv4 text
+};
+// The IPv4 lookup of a host name, or nothing when it does not resolve.
+std::optional<HostEntry> LookUpHost(const std::string& name);
+
+}  // namespace platform
