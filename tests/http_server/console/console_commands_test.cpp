@@ -6,7 +6,11 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "http_server/console/console_click_label.h"
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include "http_server/console/console_click_watcher.h"
 #include "http_server/console/console_upper_case_validator.h"
 
 namespace {
@@ -73,22 +77,29 @@ TEST(ConsoleCommands, Questions) {
   EXPECT_EQ(console::DeleteItemQuestion(".PDF - PDFFile"), "Delete This Item (.PDF - PDFFile)?");
 }
 
-TEST(ConsoleClickLabel, ADoubleClickComesAfterExactlyOneClick) {
-  TClickLabel label(QStringLiteral("127.0.0.1"));
+void SendMouse(QWidget* widget, QEvent::Type type) {
+  QPointF at(5, 5);
+  QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &event);
+}
+
+TEST(ConsoleClickWatcher, ADoubleClickComesAfterExactlyOneClick) {
+  QLabel label(QStringLiteral("127.0.0.1"));
   label.resize(100, 20);
+  auto* watcher = new TClickWatcher(&label);
   std::string events;
-  label.OnClick = [&] { events += "click "; };
-  label.OnDblClick = [&] { events += "double "; };
+  watcher->OnClick = [&] { events += "click "; };
+  watcher->OnDblClick = [&] { events += "double "; };
   QTest::mouseClick(&label, Qt::LeftButton);
   EXPECT_EQ(events, "click ");
   events.clear();
-  QTest::mouseDClick(&label, Qt::LeftButton);
-  EXPECT_EQ(events, "double ");
-  events.clear();
-  // The whole gesture as the window system sends it: press, release, double click, release.
-  QTest::mousePress(&label, Qt::LeftButton);
-  QTest::mouseRelease(&label, Qt::LeftButton);
-  QTest::mouseDClick(&label, Qt::LeftButton);
+  // A double click as Qt delivers it: press, release, press, double click, release.
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                            QEvent::MouseButtonPress, QEvent::MouseButtonDblClick,
+                            QEvent::MouseButtonRelease})
+    SendMouse(&label, type);
   EXPECT_EQ(events, "click double ");
 }
 
