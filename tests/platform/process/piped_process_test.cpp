@@ -1,0 +1,142 @@
+#include "platform/process/piped_process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::PipeEnd;
+using platform::RunPipedProcess;
+
+const std::string kProbe = PROCESS_PROBE_PATH;
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class PipedProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("piped_process_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::filesystem::path folder_;
+};
+
+TEST_F(PipedProcess, ArgumentReachesTheChildWholeAsItsOnlyArgument) {
+  struct Row { std::string given, seen; } rows[] = {
+      {"/site/a b.php", "/site/a b.php"},
+      {"x.php -n -d foo=bar", "x.php -n -d foo=bar"},
+      {"-n", "./-n"},
+      {"--version x.php", "./--version x.php"},
+      {"a;echo hi|cat", "a;echo hi|cat"},
+  };
+  for (const auto& row : rows) {
+    auto result = RunPipedProcess(kProbe, row.given, "");
+    EXPECT_TRUE(Contains(result.output, "argc=2\narg1=" + row.seen + "\n")) << result.output;
+  }
+}
+
+TEST_F(PipedProcess, OutputAndErrorShareOnePipeInOrderWithNulBytes) {
+  auto result = RunPipedProcess(kProbe, "x", "");
+  EXPECT_EQ(result.end, PipeEnd::kEndOfFile);
+  std::string tail = std::string("to-stderr\nnul\0after\n", 20);
+  ASSERT_GE(result.output.size(), tail.size());
+  EXPECT_EQ(result.output.substr(result.output.size() - tail.size()), tail);
+}
+
+TEST_F(PipedProcess, ChildGetsEmptyInputOnlyItsStandardHandlesAndDefaultSignals) {
+  // A descriptor of ours without close-on-exec must still not reach the child.
+  int leaked = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(leaked, 0);
+  sigset_t block;
+  sigemptyset(&block);
+  sigaddset(&block, SIGUSR1);
+  ::pthread_sigmask(SIG_BLOCK, &block, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+  auto result = RunPipedProcess(kProbe, "x", "");
+  ::close(leaked);
+  EXPECT_TRUE(Contains(result.output, "stdin=eof\nfds=0,1,2\nsigpipe=default\nmask=empty\n"))
+      << result.output;
+}
+
+TEST_F(PipedProcess, WorkingFolderIsSetOnlyWhenGiven) {
+  auto inFolder = RunPipedProcess(kProbe, "x", folder_.string());
+  EXPECT_TRUE(Contains(inFolder.output, "cwd=" + folder_.string() + "\n")) << inFolder.output;
+  auto here = RunPipedProcess(kProbe, "x", "");
+  EXPECT_TRUE(Contains(here.output, "cwd=" + std::filesystem::current_path().string() + "\n"))
+      << here.output;
+}
+
+TEST_F(PipedProcess, ChildThatCannotStartGivesEmptyOutputAtEndOfFile) {
+  struct Row { std::string program, folder; } rows[] = {
+      {(folder_ / "no-such-program").string(), ""},
+      {kProbe, (folder_ / "no-such-folder").string()},
+      {folder_.string(), ""},
+  };
+  for (const auto& row : rows) {
+    auto result = RunPipedProcess(row.program, "x", row.folder);
+    EXPECT_EQ(result.output, "") << row.program;
+    EXPECT_EQ(result.end, PipeEnd::kEndOfFile) << row.program;
+  }
+}
+
+TEST_F(PipedProcess, LargeOutputArrivesWholeAndTheChildIsReaped) {
+  auto result = RunPipedProcess(kProbe, "big", "");
+  EXPECT_EQ(result.output, std::string(100000, 'x'));
+  // Every child has been waited for: none is left, not even as a zombie.
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+// A scripted reader: each step answers a byte count (its text) or fails with an errno.
+struct Step { std::string bytes; int error = 0; };
+
+platform::PipedProcessOutput ReadScript(const std::vector<Step>& steps,
+                                        std::vector<std::size_t>* asked) {
+  std::size_t next = 0;
+  return platform::ReadAllPieces([&](char* buffer, std::size_t capacity) -> ssize_t {
+    asked->push_back(capacity);
+    if (next >= steps.size()) return 0;
+    const Step& step = steps[next++];
+    if (step.error != 0) {
+      errno = step.error;
+      return -1;
+    }
+    std::copy(step.bytes.begin(), step.bytes.end(), buffer);
+    return static_cast<ssize_t>(step.bytes.size());
+  });
+}
+
+TEST(PipeReadLoop, ReadsPiecesOfSixteenRetriesInterruptsAndStopsAtEnd) {
+  std::vector<std::size_t> asked;
+  auto result = ReadScript({{"0123456789abcdef"}, {"", EINTR}, {"0123456789abcdef"},
+                            {"01234567"}, {std::string("\0z", 2)}},
+                           &asked);
+  EXPECT_EQ(result.output, "0123456789abcdef0123456789abcdef01234567" + std::string("\0z", 2));
+  EXPECT_EQ(result.end, PipeEnd::kEndOfFile);
+  EXPECT_EQ(asked, std::vector<std::size_t>(6, 16));
+}
+
+TEST(PipeReadLoop, ReadErrorEndsTheLoopAndKeepsWhatWasRead) {
+  std::vector<std::size_t> asked;
+  auto result = ReadScript({{"partial"}, {"", EIO}, {"never"}}, &asked);
+  EXPECT_EQ(result.output, "partial");
+  EXPECT_EQ(result.end, PipeEnd::kReadError);
+  EXPECT_EQ(result.readError, EIO);
+  EXPECT_EQ(asked.size(), 2u);
+}
+
+}  // namespace
