@@ -1,0 +1,131 @@
+// The console window: the server's figures and options, the hit log, the blocked addresses,
+// the hacker file names, the supported types, the admitted addresses and the error lines.
+// It owns the server core for the whole run and is the core's view; every view call runs on
+// the console thread.
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "http_server/core/console_view.h"
+#include "http_server/core/server_core.h"
+#include "http_server/core/startup.h"
+#include "http_server/core/str_encryptor.h"
+#include "platform/base/console_bridge.h"
+#include "platform/base/string_list.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTreeWidget;
+
+class TMainForm : public QMainWindow, public http_server::TConsoleView {
+ public:
+  // Builds the window and runs the start-up (FormCreate). phpInterpreter names the program
+  // that runs PHP scripts.
+  TMainForm(platform::ConsoleBridge& bridge, std::string rawCommandLine,
+            std::vector<std::string> parameters,
+            std::string phpInterpreter = build_config::kPhpInterpreter);
+
+  // The exit path: server stopped, the two lists saved. Runs once, after the event loop.
+  void FormDestroy();
+
+  // "&Clear Log": no rows, a counter of 0.
+  void ClearLog1Click();
+  // "E&xit  (Shutdown)": asks the program to end; the exit path follows.
+  void Exit1Click();
+
+  http_server::TServerCore& Server() { return *server_; }
+  http_server::TSettingsControls& Controls() { return controls_; }
+  platform::StringList& PreloadedDlls() { return preloadedDlls_; }
+  http_server::TStrEncryptor StrEncryptor1;
+
+  // The view of the core.
+  int32_t HitCount() const override { return hitCount_; }
+  void SetHitCount(int32_t count) override { hitCount_ = count; }
+  void IncHits() override;
+  void AddHitLog(int32_t count, const std::string& remoteAddr, const std::string& request,
+                 const std::string& pathInfo, const std::string& data, const std::string& headers,
+                 const std::string& error) override;
+  void AddErrorLine(const std::string& line) override;
+  void RefillHakerList(const std::vector<std::string>& addresses) override;
+  void ShowServerHost(const std::string& name, const std::string& address) override;
+
+  // Controls, by their form names.
+  QLabel* ServerName = nullptr;
+  QLabel* ServerAddress = nullptr;
+  QLabel* NumHits = nullptr;
+  QLineEdit* EdHttpPort = nullptr;
+  QPushButton* BitBtn1 = nullptr;
+  QCheckBox* chkIsEncryptPathInfo = nullptr;
+  QCheckBox* chk_IntoMaintain = nullptr;
+  QPushButton* SpeedButton1 = nullptr;
+  QLineEdit* EdMainPageFile = nullptr;
+  QTabWidget* PageControl1 = nullptr;
+  QTreeWidget* ListView1 = nullptr;
+  QListWidget* HakerList = nullptr;
+  QPushButton* BitBtn3 = nullptr;
+  QPushButton* BitBtn4 = nullptr;
+  QListWidget* HakerFileList = nullptr;
+  QLineEdit* EdAddNewHakerFile = nullptr;
+  QPushButton* BitBtn6 = nullptr;
+  QPushButton* BitBtn7 = nullptr;
+  QListWidget* SupportFileList = nullptr;
+  QPushButton* BitBtn8 = nullptr;
+  QComboBox* cbFileEXT = nullptr;
+  QComboBox* cbFileDesc = nullptr;
+  QPushButton* BitBtn9 = nullptr;
+  QCheckBox* chk_IPFilter = nullptr;
+  QListWidget* chkCustIPList = nullptr;
+  QLineEdit* EdIPAddress = nullptr;
+  QPushButton* BitBtn2 = nullptr;
+  QGroupBox* RadioGroup1 = nullptr;
+  QLineEdit* Ed_PHP_Inst_Path = nullptr;
+  QPushButton* SpeedButton2 = nullptr;
+  QLineEdit* Ed_PHP_ExeApp = nullptr;
+  QPlainTextEdit* ErrorLab = nullptr;
+  QAction* Exit1 = nullptr;
+  QAction* ClearLog1 = nullptr;
+  QAction* CopyLogtoClipboard1 = nullptr;
+  QAction* PathInfoOptions1 = nullptr;
+  QAction* AboutThisApplication1 = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildControls();
+  QWidget* BuildTopPanel();
+  QWidget* BuildAccessLogTab();
+  QWidget* BuildHakerTab();
+  QWidget* BuildSupportTab();
+  QWidget* BuildAddressTab();
+  QWidget* BuildPhpTab();
+  void BuildMenu();
+  void FormCreate();
+  void ShowControls();
+  void ConnectSharedControls();
+  void PublishAdmittedAddresses();
+
+  platform::ConsoleBridge& bridge_;
+  std::string rawCommandLine_;
+  std::vector<std::string> parameters_;
+  // Never destroyed: the listener and workers may use it until the process ends.
+  http_server::TServerCore* server_;
+  http_server::TSettingsControls controls_;
+  platform::StringList preloadedDlls_;
+  std::unique_ptr<http_server::TServerStartup> startup_;
+  int32_t hitCount_ = -1;
+  bool shown_ = false;
+  bool destroyed_ = false;
+};

@@ -1,0 +1,129 @@
+// The request reader, the %-decoder and the substitution routines, as tables of raw inputs.
+#include <gtest/gtest.h>
+
+#include "http_server/core/sock_util.h"
+#include "platform/base/exceptions.h"
+
+namespace http_server {
+namespace {
+
+struct ParseCase {
+  const char* name;
+  std::string raw;
+  std::string path, method, query, body, headers;
+  int32_t contentLength;
+  bool bodyMissing;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
+class ParseHttpRequestTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseHttpRequestTest, GivesTheFields) {
+  const ParseCase& c = GetParam();
+  THttpRequest r = ParseHttpRequest(c.raw);
+  EXPECT_EQ(r.Path, c.path);
+  EXPECT_EQ(r.Method, c.method);
+  EXPECT_EQ(r.Query, c.query);
+  EXPECT_EQ(r.Body, c.body);
+  EXPECT_EQ(r.Headers, c.headers);
+  EXPECT_EQ(r.ContentLength, c.contentLength);
+  EXPECT_EQ(r.BodyMissing, c.bodyMissing);
+}
+
+const ParseCase kParseCases[] = {
+    {"root", "GET / HTTP/1.0\r\n\r\n", "", "GET", "", "", "", 0, true},
+    {"lower-case method, backslashes, query", "get //a\\b/c.htm?x=1&y=a+b HTTP/1.1\r\n\r\n",
+     "a/b/c.htm", "GET", "x=1&y=a+b", "", "", 0, true},
+    {"no blank in the request line", "GET/index.htm\r\n\r\n", "GET/index.htm", "", "", "", "", 0,
+     true},
+    {"headers between request line and blank line",
+     "GET /a.htm HTTP/1.0\r\nHost: x\r\nAccept: */*\r\n\r\n", "a.htm", "GET", "", "",
+     "Host: x\r\nAccept: */*", 0, true},
+    {"lower-case Content-Length with blanks before it",
+     "POST /p HTTP/1.0\r\n   content-length: 1\r\n\r\n1", "p", "POST", "", "1",
+     "   content-length: 1", 1, false},
+    {"a body line gives the length when no header does",
+     "POST /p HTTP/1.0\r\nX: y\r\n\r\nContent-Length: 7\r\n", "p", "POST", "", "Content-Length: 7",
+     "X: y", 7, false},
+    {"hexadecimal length", "POST /p HTTP/1.0\r\nContent-Length: $10\r\n\r\n", "p", "POST", "", "",
+     "Content-Length: $10", 16, true},
+    {"a body ending in CR LF loses it", "POST /p HTTP/1.0\r\nContent-Length: 3\r\n\r\nabc\r\n",
+     "p", "POST", "", "abc", "Content-Length: 3", 3, false},
+    {"a body of only CR LF is empty and present",
+     "POST /p HTTP/1.0\r\nContent-Length: 2\r\n\r\n\r\n", "p", "POST", "", "",
+     "Content-Length: 2", 2, false},
+    {"no blank line: no body", "GET /a HTTP/1.0\r\nHost: x", "a", "GET", "", "", "Host: ", 0,
+     true},
+    {"a NUL ends the lines but not the bytes", std::string("GET /a HTTP/1.0\r\n\0x\r\n\r\n", 23),
+     "a", "GET", "", "", std::string("\0x", 2), 0, true},
+    {"query after a decoded-looking path", "GET /%41.htm?q=%20 HTTP/1.0\r\n\r\n", "%41.htm", "GET",
+     "q=%20", "", "", 0, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, ParseHttpRequestTest, testing::ValuesIn(kParseCases),
+                         [](const testing::TestParamInfo<ParseCase>& param) { return "case" + std::to_string(param.index); });
+
+TEST(ParseHttpRequestFailures, ReportThePlatformErrors) {
+  try {
+    ParseHttpRequest("POST /p HTTP/1.0\r\nContent-Length: twelve\r\n\r\n");
+    FAIL() << "no error";
+  } catch (const platform::EConvertError& e) {
+    EXPECT_EQ(e.Message(), "' twelve' is not a valid integer value");
+  }
+  // More than 10 characters after the colon are cut to 10 before they are read.
+  EXPECT_EQ(ParseHttpRequest("POST / HTTP/1.0\r\nContent-Length:00000000012345\r\n\r\n")
+                .ContentLength,
+            1);
+  try {
+    ParseHttpRequest(std::string("\0GET / HTTP/1.0\r\n\r\n", 19));
+    FAIL() << "no error";
+  } catch (const platform::EListError& e) {
+    EXPECT_EQ(e.Message(), "List index out of bounds (0)");
+  }
+}
+
+TEST(DecodeURL, DecodesAndRejectsBadEscapes) {
+  EXPECT_EQ(DecodeURL("%41%42"), "AB");
+  EXPECT_EQ(DecodeURL("a+b"), "a b");
+  EXPECT_EQ(DecodeURL("%00"), std::string(1, '\0'));
+  EXPECT_EQ(DecodeURL("%2e%2E/x"), "../x");
+  EXPECT_EQ(DecodeURL("a+b%20c.htm"), "a b c.htm");
+  for (const char* bad : {"%4", "%G1", "%", "ab%1"}) {
+    try {
+      DecodeURL(bad);
+      ADD_FAILURE() << bad;
+    } catch (const platform::EConvertError& e) {
+      EXPECT_EQ(e.Message(), "Invalid hex digit in URL") << bad;
+    }
+  }
+}
+
+TEST(Substitute, ReplacesFirstAndAll) {
+  struct Case {
+    std::string s, oldText, newText;
+    bool first;
+    std::string afterFirst;
+    bool all;
+    std::string afterAll;
+  };
+  const Case cases[] = {
+      {"a\\b\\c", "\\", "/", true, "a/b\\c", true, "a/b/c"},
+      {"abc", "x", "y", false, "abc", false, "abc"},
+      {"aaa", "a", "a", false, "aaa", false, "aaa"},        // New equal to Old
+      {"ab", "a", "xa", false, "ab", false, "ab"},          // New contains Old
+      {"abc", "", "x", false, "abc", false, "abc"},         // an empty Old never occurs
+      {"x//y", "//", "/", true, "x/y", true, "x/y"},
+  };
+  for (const Case& c : cases) {
+    std::string s = c.s;
+    EXPECT_EQ(SubstituteFirst(s, c.oldText, c.newText), c.first) << c.s;
+    EXPECT_EQ(s, c.afterFirst);
+    s = c.s;
+    EXPECT_EQ(SubstituteAll(s, c.oldText, c.newText), c.all) << c.s;
+    EXPECT_EQ(s, c.afterAll);
+  }
+}
+
+}  // namespace
+}  // namespace http_server

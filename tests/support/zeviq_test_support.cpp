@@ -1,0 +1,233 @@
+#include "zeviq_test_support.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace zeviq_test {
+namespace {
+
+// A server that has gone must never end a test program.
+[[maybe_unused]] const bool kBrokenPipesIgnored = (::signal(SIGPIPE, SIG_IGN), true);
+
+using Clock = std::chrono::steady_clock;
+
+sockaddr_in LoopbackAddress(const std::string& address, uint16_t port) {
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  ::inet_pton(AF_INET, address.c_str(), &addr.sin_addr);
+  return addr;
+}
+
+bool PortAnswers(uint16_t port) {
+  int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (sock < 0) return false;
+  sockaddr_in addr = LoopbackAddress("127.0.0.1", port);
+  bool ok = ::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(sock);
+  return ok;
+}
+
+bool SendEverything(int sock, const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t n = ::send(sock, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Reads until the peer closes (or resets) the connection, within the bound.
+void ReadUntilClosed(int sock, RawReply& reply, std::chrono::milliseconds bound) {
+  auto deadline = Clock::now() + bound;
+  char buffer[65536];
+  while (Clock::now() < deadline) {
+    pollfd p{sock, POLLIN, 0};
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    int ready = ::poll(&p, 1, static_cast<int>(std::max<long long>(1, left.count())));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) continue;
+    ssize_t n = ::recv(sock, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      reply.closed = true;
+      return;
+    }
+    reply.bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+std::string ServerProgramPath() { return ZEVIQ_SERVER_PROGRAM; }
+
+uint16_t FreePort() {
+  int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr = LoopbackAddress("127.0.0.1", 0);
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(sock);
+  return ntohs(addr.sin_port);
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
+  auto deadline = Clock::now() + bound;
+  for (;;) {
+    if (condition()) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zeviq-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+ServerProcess::ServerProcess() : port_(FreePort()) {}
+
+ServerProcess::~ServerProcess() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+}
+
+void ServerProcess::WritePortFile() {
+  std::string path = Folder() + "/HttpPort.txt";
+  if (FileExists(path)) return;
+  std::string text = "HttpPort=" + std::to_string(port_) + "\r\n";
+  for (const std::string& line : httpPortLines_) text += line + "\r\n";
+  WriteFile(path, text);
+}
+
+bool ServerProcess::Start(const std::vector<std::string>& arguments) {
+  WritePortFile();
+  std::string program = ServerProgramPath();
+  std::vector<std::string> argStrings = {program};
+  argStrings.insert(argStrings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : argStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::vector<std::string> envStrings;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry = *e;
+    if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("BROWSER=", 0) == 0) continue;
+    envStrings.push_back(entry);
+  }
+  envStrings.push_back("QT_QPA_PLATFORM=offscreen");
+  envStrings.push_back("BROWSER=/bin/true");
+  envStrings.insert(envStrings.end(), environment_.begin(), environment_.end());
+  std::vector<char*> envp;
+  for (std::string& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  std::string logPath = Folder() + "/server-output.log";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, Folder().c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    pid_ = -1;
+    return false;
+  }
+  bool ended = false;
+  bool up = WaitFor([&] {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      ended = true;
+      return true;
+    }
+    return PortAnswers(port_);
+  });
+  if (ended) pid_ = -1;
+  return up && !ended;
+}
+
+int ServerProcess::Stop() {
+  if (pid_ <= 0) return -1;
+  ::kill(pid_, SIGTERM);
+  int status = -1;
+  bool ended = WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; });
+  if (!ended) return -1;
+  pid_ = -1;
+  return status;
+}
+
+std::string ServerProcess::Output() const { return ReadFile(Folder() + "/server-output.log"); }
+
+RawReply Exchange(uint16_t port, const std::string& request, const RawClientOptions& options) {
+  RawReply reply;
+  int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (sock < 0) return reply;
+  sockaddr_in source = LoopbackAddress(options.sourceAddress, 0);
+  sockaddr_in target = LoopbackAddress("127.0.0.1", port);
+  if (::bind(sock, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0 ||
+      ::connect(sock, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
+    ::close(sock);
+    return reply;
+  }
+  // The server may refuse the connection before the bytes are out; what matters is what
+  // comes back.
+  reply.connected = SendEverything(sock, request);
+  if (options.halfClose) ::shutdown(sock, SHUT_WR);
+  ReadUntilClosed(sock, reply, options.bound);
+  ::close(sock);
+  return reply;
+}
+
+std::string GetRequest(const std::string& target) { return "GET " + target + " HTTP/1.0\r\n\r\n"; }
+
+}  // namespace zeviq_test

@@ -1,0 +1,111 @@
+// Support for system tests that run the real ZeviqHttpSrvr.
+//
+//   zeviq_test::ServerProcess server;            // fresh settings folder, free port chosen
+//   WriteFile(server.Folder() + "/index.htm", "<p>hi</p>");
+//   ASSERT_TRUE(server.Start({server.Folder() + "/index.htm"}));
+//   RawReply reply = Exchange(server.Port(), "GET / HTTP/1.0\r\n\r\n");
+//   server.Stop();                               // SIGTERM, waits for the exit
+//
+// ServerProcess makes its own temporary folder, which is the program's working folder and so
+// its settings folder (with an absolute main page in it, that page's folder is the same one).
+// Start writes "HttpPort.txt" there first ("HttpPort=<port>" and any extra lines), unless the
+// test wrote one itself; it starts the program with QT_QPA_PLATFORM=offscreen and
+// BROWSER=/bin/true, so no window appears and no browser starts, and waits until the port
+// accepts connections (each probe is one counted connection that sends nothing). The
+// program's output goes to "server-output.log" in the folder. The destructor kills a program
+// still running (SIGKILL) and removes the folder.
+//
+// Exchange is a raw client: it connects from a chosen loopback source address (127.0.0.1,
+// 127.0.0.2, ...), sends the bytes, half-closes unless told not to, and reads everything until
+// the server closes the connection. Every wait is bounded (30 s by default).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zeviq_test {
+
+// The path of the built server program.
+std::string ServerProgramPath();
+
+// A port that the kernel reports free right now.
+uint16_t FreePort();
+
+// Waits until the condition holds, checking it again and again within the bound.
+bool WaitFor(const std::function<bool()>& condition,
+             std::chrono::milliseconds bound = std::chrono::seconds(30));
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool FileExists(const std::string& path);
+
+// A fresh folder under the temporary folder, removed with everything in it at the end.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class ServerProcess {
+ public:
+  ServerProcess();
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // The settings folder (no trailing "/") and the port the program will listen on.
+  const std::string& Folder() const { return folder_.Path(); }
+  uint16_t Port() const { return port_; }
+  // Extra lines for the "HttpPort.txt" that Start writes (each without its CR LF).
+  void AddHttpPortLine(const std::string& line) { httpPortLines_.push_back(line); }
+  // Extra environment entries ("NAME=value") for the program.
+  void AddEnvironment(const std::string& entry) { environment_.push_back(entry); }
+
+  // Starts the program with these arguments and waits until the port answers; false when
+  // it ended first or the bound passed.
+  bool Start(const std::vector<std::string>& arguments = {});
+  // SIGTERM and the wait for the exit; the exit status as waitpid reports it, or -1.
+  int Stop();
+  bool Running() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
+  // The program's standard output and error so far.
+  std::string Output() const;
+
+ private:
+  void WritePortFile();
+  TempFolder folder_;
+  uint16_t port_;
+  std::vector<std::string> httpPortLines_;
+  std::vector<std::string> environment_;
+  pid_t pid_ = -1;
+};
+
+struct RawClientOptions {
+  std::string sourceAddress = "127.0.0.1";
+  bool halfClose = true;
+  std::chrono::milliseconds bound = std::chrono::seconds(30);
+};
+
+struct RawReply {
+  bool connected = false;  // the connection was made and the bytes sent
+  bool closed = false;     // the server closed the connection within the bound
+  std::string bytes;       // everything received
+};
+
+RawReply Exchange(uint16_t port, const std::string& request, const RawClientOptions& options = {});
+
+// "GET <target> HTTP/1.0" and an empty line.
+std::string GetRequest(const std::string& target);
+
+}  // namespace zeviq_test
