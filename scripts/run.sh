@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the server needs, builds it, lays out the demonstration site in build/site
-# and starts the server on it. Extra arguments go to nothing: the port is set by HttpPort.txt.
+# Installs what the server needs, builds it, lays out the demonstration site in build/site and
+# starts the server with that copy's home page as its main page. The settings files are
+# written in build/site. The port comes from "HttpPort.txt" in build/site (default 8080).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" debian-packages.txt
@@ -8,5 +9,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 site="$root/build/site"
 mkdir -p "$site"
 cp -r "$root/site/." "$site/"
+# Without a display the console window runs on Qt's offscreen platform.
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}" ]]; then
+  export QT_QPA_PLATFORM=offscreen
+  echo "No display found: the console window runs offscreen. Stop the server with Ctrl-C."
+fi
 cd "$site"
 exec "$root/build/bin/ZeviqHttpSrvr" "$site/index.htm"
