@@ -1,0 +1,20 @@
+# Fails unless LIBRARY defines exactly the dynamic symbols GetExtensionVersion and
+# HttpExtensionProc, and no symbol of the unique binding that would keep it loaded.
+execute_process(COMMAND nm -D --defined-only "${LIBRARY}" OUTPUT_VARIABLE symbols
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+set(names)
+foreach(line ${lines})
+  string(REGEX REPLACE "^.* ([^ ]+)$" "\\1" name "${line}")
+  list(APPEND names "${name}")
+  if(line MATCHES " u ")
+    message(FATAL_ERROR "unique symbol keeps the library loaded: ${line}")
+  endif()
+endforeach()
+list(SORT names)
+if(NOT names STREQUAL "GetExtensionVersion;HttpExtensionProc")
+  message(FATAL_ERROR "exported symbols: ${names}")
+endif()

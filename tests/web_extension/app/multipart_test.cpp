@@ -1,0 +1,221 @@
+// The multipart form-data parser: a table of bodies as browsers post them, and the rules of
+// the parser that searches fixed header texts.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "build_config.h"
+#include "web_extension/app/multipart.h"
+#include "web_extension/app/pub_request.h"
+
+namespace {
+
+using web_extension::TPub_Request;
+namespace mp = web_extension::multipart;
+
+const std::string kBoundary = "----WebKitFormBoundaryq7Zx3Lr0b9TcVm2A";
+
+struct Part {
+  std::string name;
+  std::string value;                    // a text part's value, or a file's data
+  std::optional<std::string> fileName = std::nullopt;  // set for a file part
+};
+
+std::string Body(const std::vector<Part>& parts) {
+  std::string body;
+  for (const Part& p : parts) {
+    body += "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + p.name + "\"";
+    if (p.fileName)
+      body += "; filename=\"" + *p.fileName + "\"\r\nContent-Type: application/octet-stream";
+    body += "\r\n\r\n" + p.value + "\r\n";
+  }
+  return body + "--" + kBoundary + "--\r\n";
+}
+
+// Upload names of this test process, so parallel suites never share a file.
+std::string Unique(const std::string& name) { return "mp" + std::to_string(getpid()) + "_" + name; }
+
+std::string UploadPath(const std::string& baseName) { return build_config::kUploadDir + baseName; }
+
+std::optional<std::string> ReadUpload(const std::string& baseName) {
+  std::ifstream in(UploadPath(baseName), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string BinaryData(std::size_t size) {
+  std::string data;
+  for (std::size_t i = 0; i < size; ++i) data += static_cast<char>((i * 37 + 11) & 0xFF);
+  return data;
+}
+
+struct Saved {
+  std::string baseName;
+  std::optional<std::string> content;  // nullopt: no file of that name may appear
+};
+
+struct Case {
+  const char* description;
+  std::string body;
+  std::vector<std::string> fields;
+  std::string eventName = "", eventSend = "", eventDesc = "";
+  std::vector<Saved> saved = {};
+};
+
+class MultipartTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    struct stat st{};
+    ASSERT_EQ(stat(build_config::kUploadDir, &st), 0) << "the upload folder is missing";
+    ASSERT_TRUE(S_ISDIR(st.st_mode));
+  }
+  void TearDown() override {
+    for (const std::string& f : created_) unlink(UploadPath(f).c_str());
+  }
+  void Check(const Case& c) {
+    SCOPED_TRACE(c.description);
+    for (const Saved& s : c.saved) {
+      created_.push_back(s.baseName);
+      unlink(UploadPath(s.baseName).c_str());
+    }
+    TPub_Request request;
+    request.Fields.Add("stale=line");
+    request.EventName = "before";
+    mp::ParseMultipart(request, c.body, build_config::kUploadDir);
+    EXPECT_EQ(request.Fields.Lines(), c.fields);
+    EXPECT_EQ(request.EventName, c.eventName);
+    EXPECT_EQ(request.EventSend, c.eventSend);
+    EXPECT_EQ(request.EventDesc, c.eventDesc);
+    for (const Saved& s : c.saved) EXPECT_EQ(ReadUpload(s.baseName), s.content) << s.baseName;
+  }
+
+  std::vector<std::string> created_;
+};
+
+TEST_F(MultipartTable, TextAndEventParts) {
+  const Case cases[] = {
+      {"two text parts in body order", Body({{"a", "1"}, {"b", "2"}}), {"a=1", "b=2"}, "before"},
+      {"an empty value adds no line and the next part is still read",
+       Body({{"a", ""}, {"b", "2"}}), {"b=2"}, "before"},
+      {"a value of several lines stays one entry",
+       Body({{"Adv_Html_TextArea1", " Html_TextArea\r\nsecond line\r\n"}, {"b", "x"}}),
+       {"Adv_Html_TextArea1= Html_TextArea\r\nsecond line\r\n", "b=x"}, "before"},
+      {"a value holding a part header of its own stays whole",
+       Body({{"a", "x\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\ny"}, {"c", "3"}}),
+       {"a=x\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\ny", "c=3"}, "before"},
+      {"the three event fields go into the request, not into Fields",
+       Body({{"EventName", "EVENT_OnBtnClick"}, {"EventSend", "P_B"}, {"EventDesc", "0A1B"},
+             {"eventname", "x"}}),
+       {"eventname=x"}, "EVENT_OnBtnClick", "P_B", "0A1B"},
+      {"a file input left empty is read as a text part up to its header line's end",
+       Body({{"f", "", std::string()}, {"b", "2"}}), {"f=lename=\"\"", "b=2"}, "before"},
+      {"without a delimiter line a value is its first line",
+       "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nv1\r\nv2\r\n", {"a=v1"}, "before"},
+      {"a body that is not multipart empties Fields and keeps the event fields",
+       "EventName=EVENT_OnBtnClick&EventSend=P_B&EventDesc=", {}, "before"},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST_F(MultipartTable, FileParts) {
+  std::string binary = BinaryData(300) + "\r\n\x01\x02";
+  std::string big = "head\r\n" + std::string(150, 'z') + "\r\ntail";
+  const Case cases[] = {
+      {"a file that is the last part is saved whole under its base name",
+       Body({{"a", "1"}, {"up", big, Unique("last.txt")}}), {"a=1"}, "before", "", "",
+       {{Unique("last.txt"), big}}},
+      {"a small file in a body of under 100 bytes is saved",
+       "--x\r\nContent-Disposition: form-data; name=\"u\"; filename=\"" + Unique("s") +
+           "\"\r\nContent-Type: t\r\n\r\nQ\r\n--x--\r\n",
+       {}, "before", "", "", {{Unique("s"), "Q"}}},
+      {"a binary file with CR LF near its end is saved whole",
+       Body({{"up", binary, Unique("bin.dat")}}), {}, "before", "", "",
+       {{Unique("bin.dat"), binary}}},
+      {"a file part followed by further parts: the file ends at its delimiter, the part after it "
+       "is read",
+       Body({{"Adv_Html_FileUpLoad1", "file data", Unique("mid.txt")},
+             {"Adv_Html_TextBox2", "Html_TextBox"}}),
+       {"Adv_Html_TextBox2=Html_TextBox"}, "before", "", "", {{Unique("mid.txt"), "file data"}}},
+      {"folders of the client's file name are dropped",
+       Body({{"up", "w", "C:\\Users\\me\\" + Unique("win.txt")}, {"z", "9"}}), {"z=9"}, "before",
+       "", "", {{Unique("win.txt"), "w"}}},
+      {"a name climbing out of the upload folder keeps only its base name",
+       Body({{"up", "u", "../../" + Unique("up.txt")}}), {}, "before", "", "",
+       {{Unique("up.txt"), "u"}}},
+      {"an empty file saves nothing", Body({{"up", "", Unique("empty.txt")}, {"z", "9"}}),
+       {"z=9"}, "before", "", "", {{Unique("empty.txt"), std::nullopt}}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
+TEST_F(MultipartTable, WithoutADelimiterTheLast100BytesRuleHolds) {
+  // No delimiter line opens this body, so the data runs to the first CR LF at or after
+  // position L - 100.
+  std::string name = Unique("old.txt");
+  std::string data = std::string(200, 'd') + "\r\nXY";
+  std::string body = "\r\nContent-Disposition: form-data; name=\"up\"; filename=\"" + name +
+                     "\"\r\nContent-Type: t\r\n\r\n" + data + "\r\n" + std::string(40, '-') + "\r\n";
+  Check({"the file is cut at the first CR LF of the last 100 bytes", body, {}, "before", "", "",
+         {{name, std::string(200, 'd')}}});
+}
+
+TEST(Multipart, EmptyBodyChangesNothing) {
+  TPub_Request request;
+  request.Fields.Add("kept=1");
+  mp::ParseMultipart(request, "", build_config::kUploadDir);
+  EXPECT_EQ(request.Fields.Count(), 1);
+}
+
+TEST(Multipart, UploadBaseName) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"pic.jpg", "pic.jpg"},       {"C:\\a\\b\\pic.jpg", "pic.jpg"}, {"a/b/pic.jpg", "pic.jpg"},
+      {"d:pic.jpg", "pic.jpg"},     {"..", ""},                       {".", ""},
+      {"a\\..", ""},                {"a/", ""},                       {"", ""},
+      {std::string("a\0b", 3), ""}, {"..pic", "..pic"},
+  };
+  for (const auto& [client, base] : cases) EXPECT_EQ(mp::UploadBaseName(client), base) << client;
+}
+
+TEST(Multipart, PosFrom) {
+  EXPECT_EQ(mp::PosFrom("b", "abcb", 1), 2u);
+  EXPECT_EQ(mp::PosFrom("b", "abcb", 3), 4u);
+  EXPECT_EQ(mp::PosFrom("b", "abcb", -5), 2u);
+  EXPECT_EQ(mp::PosFrom("b", "abcb", 5), 0u);
+  EXPECT_EQ(mp::PosFrom("cbx", "abcb", 1), 0u);  // a match must lie wholly inside
+  EXPECT_EQ(mp::PosFrom("", "abc", 1), 0u);
+  EXPECT_EQ(mp::PosFrom("a", "", 1), 0u);
+}
+
+TEST(Multipart, SaveStrToFileRefusals) {
+  std::string file = UploadPath(Unique("refuse.txt"));
+  EXPECT_FALSE(mp::SaveStrToFile("", "abc", 1, 1));
+  EXPECT_FALSE(mp::SaveStrToFile(file, "abc", 0, 1));
+  EXPECT_FALSE(mp::SaveStrToFile(file, "abc", 1, 0));
+  EXPECT_FALSE(mp::SaveStrToFile(file, "abc", 1, 4));
+  EXPECT_FALSE(ReadUpload(Unique("refuse.txt")).has_value());
+  EXPECT_FALSE(mp::SaveStrToFile(build_config::kUploadDir, "abc", 1, 1));  // a folder
+  ASSERT_TRUE(mp::SaveStrToFile(file, "abcdef", 100, 3));  // fewer bytes when buf ends
+  EXPECT_EQ(ReadUpload(Unique("refuse.txt")), "cdef");
+  unlink(file.c_str());
+}
+
+TEST(Multipart, AnUploadNeverFollowsASymbolicLink) {
+  std::string target = UploadPath(Unique("target.txt"));
+  std::string link = UploadPath(Unique("link.txt"));
+  { std::ofstream(target) << "original"; }
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  EXPECT_FALSE(mp::SaveStrToFile(link, "replaced", 8, 1));
+  EXPECT_EQ(ReadUpload(Unique("target.txt")), "original");
+  unlink(link.c_str());
+  unlink(target.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// The request processing of one session, run through the tests' own host with test
+// callbacks: framing, the cached page, the banner and exception pages, the event tests by
+// method, the body reading through ReadClient, and the nil-callback page that no exported
+// call can reach.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "fake_host.h"
+#include "platform/base/exceptions.h"
+#include "web_extension/app/web_session.h"
+#include "web_extension/controls/page_event.h"
+
+namespace {
+
+using test_host::FakeHost;
+using web_extension::ExtensionState;
+using web_extension::TAdv_WebSession;
+using web_extension::TPub_Request;
+using web_extension::TPub_Response;
+
+// What the test callback writes, and what it saw.
+struct CallbackScript {
+  std::string page = "ABC";
+  enum class Failure { kNone, kPlatform, kStd } failure = Failure::kNone;
+  int runs = 0;
+  TPub_Request seen;
+};
+CallbackScript script;
+
+void TestCallback(TAdv_WebSession&, TPub_Request& request, TPub_Response& response) {
+  ++script.runs;
+  script.seen.ConnID = request.ConnID;
+  script.seen.RequestMethod = request.RequestMethod;
+  script.seen.QueryString = request.QueryString;
+  script.seen.PathInfo = request.PathInfo;
+  script.seen.ContentType = request.ContentType;
+  script.seen.TotalBytes = request.TotalBytes;
+  script.seen.AvailableBytes = request.AvailableBytes;
+  script.seen.EventSend = request.EventSend;
+  script.seen.Fields.SetText(request.Fields.Text());
+  if (script.failure == CallbackScript::Failure::kPlatform)
+    throw platform::EConvertError("'x' is not a valid integer value");
+  if (script.failure == CallbackScript::Failure::kStd) throw std::runtime_error("broken");
+  response.Write(script.page);
+}
+
+class Session : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    script = CallbackScript();
+    state.Pub_WebEvent = &TestCallback;
+  }
+  isapi::DWORD Run(FakeHost& host) { return web_extension::RunWebSession(state, host.Block()); }
+  std::string Page(FakeHost& host) {
+    EXPECT_EQ(Run(host), isapi::HSE_STATUS_SUCCESS);
+    EXPECT_EQ(host.writes.size(), 1u);
+    return test_host::PageOf(host.Answer());
+  }
+  static std::string QueryEvent(const std::string& sender, const std::string& desc) {
+    return html::QueryEventCipher(sender, desc);
+  }
+
+  ExtensionState state;
+};
+
+TEST_F(Session, AnswerFramingStatusAndLogLabel) {
+  FakeHost host;
+  ASSERT_EQ(Run(host), isapi::HSE_STATUS_SUCCESS);
+  ASSERT_EQ(host.writes.size(), 1u);
+  EXPECT_EQ(host.writes[0],
+            "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5\r\nContent:\r\n\r\n"
+            "ABC\r\n");
+  EXPECT_EQ(host.ecb.dwHttpStatusCode, 200u);
+  std::string label(host.ecb.lpszLogData, sizeof host.ecb.lpszLogData);
+  EXPECT_EQ(label, std::string("GCC Log File") + std::string(80 - 12, '\0'));
+  EXPECT_EQ(host.supportCalls, 0);
+  EXPECT_EQ(host.variablesAsked.size(), 13u);
+  EXPECT_EQ(state.WebSession, nullptr);  // the slot is free again
+}
+
+TEST_F(Session, RequestFieldsComeFromTheBlock) {
+  FakeHost host;
+  host.method = "pOsT";
+  host.queryString = "a=%41";
+  host.pathInfo = "/x/y";
+  host.body = "plain";
+  host.preloaded = 5;
+  Run(host);
+  EXPECT_EQ(script.seen.RequestMethod, "POST");
+  EXPECT_EQ(script.seen.QueryString, "a=%41");  // not decoded
+  EXPECT_EQ(script.seen.PathInfo, "/x/y");
+  EXPECT_EQ(script.seen.ContentType, "");  // a null pointer
+  EXPECT_EQ(script.seen.TotalBytes, 5u);
+  EXPECT_EQ(script.seen.AvailableBytes, 5u);
+  EXPECT_EQ(script.seen.ConnID, std::to_string(reinterpret_cast<uintptr_t>(&host)));
+}
+
+TEST_F(Session, TheCachedPageIsSentUntilAnEventComes) {
+  FakeHost first;
+  EXPECT_EQ(Page(first), "ABC\r\n");  // no page cached yet: the callback runs
+  EXPECT_EQ(script.runs, 1);
+
+  script.page = "other client";
+  FakeHost plain;
+  EXPECT_EQ(Page(plain), "ABC\r\n");
+  FakeHost emptyPost;
+  emptyPost.method = "POST";
+  EXPECT_EQ(Page(emptyPost), "ABC\r\n");
+  EXPECT_EQ(script.runs, 1);
+
+  FakeHost event;
+  event.queryString = QueryEvent("MainPage_Adv_Html_Button2", "Html_Button");
+  EXPECT_EQ(Page(event), "other client\r\n");
+  EXPECT_EQ(script.seen.EventSend, "MainPage_Adv_Html_Button2");
+  EXPECT_EQ(script.runs, 2);
+
+  script.page = "posted";
+  FakeHost post;
+  post.method = "post";
+  post.body = "EventName=EVENT_OnBtnClick&EventSend=P_B&EventDesc=" + html::FormEventCipher("x");
+  post.preloaded = static_cast<isapi::DWORD>(post.body.size());
+  EXPECT_EQ(Page(post), "posted\r\n");
+  EXPECT_EQ(script.runs, 3);
+
+  FakeHost untouchedForm;
+  untouchedForm.method = "POST";
+  untouchedForm.body = "EventName=NOACTION&EventSend=&EventDesc=";
+  untouchedForm.preloaded = static_cast<isapi::DWORD>(untouchedForm.body.size());
+  EXPECT_EQ(Page(untouchedForm), "posted\r\n");
+  EXPECT_EQ(script.runs, 3);
+}
+
+TEST_F(Session, MultipartEventFieldsCountAsAnEvent) {
+  FakeHost seed;
+  Page(seed);
+  script.page = "from parts";
+  FakeHost post;
+  post.method = "POST";
+  post.body = "--b\r\nContent-Disposition: form-data; name=\"EventName\"\r\n\r\nEVENT_OnBtnClick\r\n"
+              "--b\r\nContent-Disposition: form-data; name=\"EventSend\"\r\n\r\nS\r\n"
+              "--b\r\nContent-Disposition: form-data; name=\"t\"\r\n\r\nv\r\n--b--\r\n";
+  post.preloaded = static_cast<isapi::DWORD>(post.body.size());
+  EXPECT_EQ(Page(post), "from parts\r\n");
+  EXPECT_EQ(script.seen.Fields.Text(), "t=v\r\n");
+}
+
+TEST_F(Session, AnotherMethodCarriesNoEvent) {
+  FakeHost seed;
+  seed.queryString = QueryEvent("S", "d");
+  Page(seed);
+  ASSERT_TRUE(state.HasPageEvent);
+  script.page = "not this";
+  FakeHost put;
+  put.method = "PUT";
+  put.queryString = QueryEvent("S", "d");
+  EXPECT_EQ(Page(put), "ABC\r\n");
+  EXPECT_FALSE(state.HasPageEvent);
+  EXPECT_EQ(script.runs, 1);
+}
+
+TEST_F(Session, AnEmptyPageGivesTheBannerUntilAnEventProducesAPage) {
+  const std::string banner = "<HTML><H5>Morven Web Application Framework V1.0</HTML>";
+  script.page = "";
+  FakeHost first;
+  EXPECT_EQ(Page(first), banner);
+  EXPECT_EQ(state.CachedPage, "\r\n");
+  FakeHost again;
+  EXPECT_EQ(Page(again), banner);
+  EXPECT_EQ(script.runs, 1);
+  EXPECT_NE(again.Answer().find("Content-Length: " + std::to_string(banner.size()) + "\r\n"),
+            std::string::npos);
+}
+
+TEST_F(Session, AFailureGivesTheExceptionPageAndKeepsTheCachedPage) {
+  FakeHost seed;
+  Page(seed);
+  struct Row {
+    CallbackScript::Failure failure;
+    std::string line;
+  } rows[] = {{CallbackScript::Failure::kPlatform,
+               "         <h2>EConvertError:'x' is not a valid integer value</h2>\r\n"},
+              {CallbackScript::Failure::kStd, "         <h2>Exception:broken</h2>\r\n"}};
+  for (const Row& row : rows) {
+    script.failure = row.failure;
+    FakeHost host;
+    host.queryString = QueryEvent("S", "d");
+    EXPECT_EQ(Run(host), isapi::HSE_STATUS_ERROR);
+    ASSERT_EQ(host.writes.size(), 1u);
+    EXPECT_EQ(host.writes[0], "HTTP/1.0 200 OK\r\n\r\n<html>\r\n   <head>\r\n"
+                              "      <title>ISAPI   ERROR</title>\r\n      <body>\r\n" +
+                                  row.line +
+                                  "      </body>\r\n   </head>\r\n</html>\r\n");
+    EXPECT_EQ(host.ecb.dwHttpStatusCode, 200u);
+    EXPECT_EQ(state.CachedPage, "ABC\r\n");
+    EXPECT_EQ(state.WebSession, nullptr);
+  }
+}
+
+TEST_F(Session, ReadingTheBody) {
+  struct Row {
+    const char* why;
+    std::size_t bodySize;
+    isapi::DWORD total, preloaded, readLimit;
+    std::vector<isapi::DWORD> asked;
+    std::size_t received;
+  } rows[] = {
+      {"asks for the preloaded size, then for what is missing", 100, 100, 40, 0, {40, 20}, 100},
+      {"two missing bytes are not read", 42, 42, 40, 0, {}, 40},
+      {"three missing bytes are read", 43, 43, 40, 0, {3}, 43},
+      {"nothing preloaded: no call", 100, 100, 0, 0, {}, 0},
+      {"preloaded bytes beyond the total are not taken", 50, 30, 50, 0, {}, 30},
+      {"a host that delivers less is asked again", 100, 100, 40, 25, {40, 35, 10}, 100},
+      {"a client that closed: reading stops at 0 bytes", 60, 100, 40, 0, {40, 40}, 60},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    FakeHost host;
+    host.method = "POST";
+    host.body = std::string(row.bodySize, 'b');
+    host.announceWholeBody = false;
+    host.totalBytes = row.total;
+    host.preloaded = row.preloaded;
+    host.readLimit = row.readLimit;
+    EXPECT_EQ(web_extension::ReadRequestBody(host.Block()).size(), row.received);
+    EXPECT_EQ(host.readSizesAsked, row.asked);
+  }
+}
+
+TEST_F(Session, AReadClientFailureEndsTheBodyAndTheAnswerGoesOut) {
+  FakeHost host;
+  host.method = "POST";
+  host.body = std::string(100, 'b');
+  host.preloaded = 40;
+  isapi::EXTENSION_CONTROL_BLOCK& ecb = host.Block();
+  ecb.ReadClient = [](isapi::HCONN, isapi::LPVOID, isapi::LPDWORD) -> isapi::BOOL {
+    return isapi::kFalse;
+  };
+  EXPECT_EQ(web_extension::RunWebSession(state, ecb), isapi::HSE_STATUS_SUCCESS);
+  EXPECT_EQ(test_host::PageOf(host.Answer()), "ABC\r\n");
+}
+
+TEST_F(Session, AConnectionHandleWithItsHighestBitSetGivesUnsignedDigits) {
+  static std::string written;
+  isapi::EXTENSION_CONTROL_BLOCK ecb{};
+  ecb.ConnID = reinterpret_cast<isapi::HCONN>(~uintptr_t{0} - 1);
+  ecb.lpszMethod = const_cast<char*>("GET");
+  ecb.GetServerVariable = [](isapi::HCONN, isapi::LPSTR, isapi::LPVOID, isapi::LPDWORD)
+      -> isapi::BOOL { return isapi::kFalse; };
+  ecb.WriteClient = [](isapi::HCONN, isapi::LPVOID b, isapi::LPDWORD n, isapi::DWORD)
+      -> isapi::BOOL {
+    written.assign(static_cast<const char*>(b), *n);
+    return isapi::kTrue;
+  };
+  EXPECT_EQ(web_extension::RunWebSession(state, ecb), isapi::HSE_STATUS_SUCCESS);
+  EXPECT_EQ(script.seen.ConnID, std::to_string(~uintptr_t{0} - 1));
+  EXPECT_EQ(script.seen.QueryString, "");  // null texts read as empty
+}
+
+TEST(SessionExecute, WithoutACallbackSendsTheNilCallbackPageAndReadsNothing) {
+  ExtensionState state;
+  FakeHost host;
+  host.method = "POST";
+  host.body = std::string(100, 'b');
+  host.preloaded = 40;
+  TAdv_WebSession session;
+  ASSERT_EQ(session.Pub_WebEvent, nullptr);
+  EXPECT_EQ(session.Execute(host.Block(), state), isapi::HSE_STATUS_SUCCESS);
+  const std::string page = "<HTML>Web Application Error !!<P> Pub_WebEvent is nil !!</HTML>";
+  ASSERT_EQ(host.writes.size(), 1u);
+  EXPECT_EQ(host.writes[0], "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+                                std::to_string(page.size()) + "\r\nContent:\r\n\r\n" + page);
+  EXPECT_TRUE(host.readSizesAsked.empty());
+  EXPECT_TRUE(host.variablesAsked.empty());
+  EXPECT_TRUE(session.Request->RequestMethod.empty());
+  EXPECT_EQ(host.ecb.dwHttpStatusCode, 200u);
+  EXPECT_EQ(std::string(host.ecb.lpszLogData, 12), "GCC Log File");
+}
+
+TEST(SessionSlot, NewWebSessionReplacesTheSessionOfTheSlot) {
+  std::unique_ptr<TAdv_WebSession> slot;
+  web_extension::NewWebSession(slot);
+  ASSERT_NE(slot, nullptr);
+  slot->Request->EventName = "old";
+  web_extension::NewWebSession(slot);
+  EXPECT_TRUE(slot->Request->EventName.empty());
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// The multipart form-data parser. It searches the body for fixed header texts instead of
+// splitting it at its boundary; where the body opens with a delimiter line, that delimiter
+// ends values and file data, so values of several lines and files followed by further
+// parts arrive whole. Positions are 1-based byte positions in the body; 0 means none.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace web_extension {
+
+class TPub_Request;
+
+namespace multipart {
+
+// The first occurrence of sub in s that starts at or after offset (below 1 counts as 1) and
+// lies wholly inside s; 0 when there is none or when sub or s is empty.
+std::size_t PosFrom(std::string_view sub, std::string_view s, long long offset);
+
+// The body's first line without its CR LF when the body opens with "--" and at least one
+// more byte before that CR LF; otherwise empty.
+std::string FindDelimiter(std::string_view body);
+
+// Each routine sets nextPos to 0 first and to a position only when it finds what it looks
+// for. delimiter is the body's delimiter line or empty.
+std::string GetPartFieldName(std::string_view body, std::size_t offset, std::size_t& nextPos);
+std::string GetPartFileName(std::string_view name, std::string_view body, std::size_t offset,
+                            std::size_t& nextPos);
+std::string GetPartFieldValue(std::string_view name, std::string_view body, std::size_t offset,
+                              std::string_view delimiter, std::size_t& nextPos);
+void SavePartFile(std::string_view name, std::string_view fileName, std::string_view body,
+                  std::size_t offset, std::string_view delimiter, const std::string& uploadDir,
+                  std::size_t& nextPos);
+
+// The name an upload is saved under: the client's file name after its last "/", "\" or ":";
+// empty (nothing is saved) for an empty name, ".", ".." or a name holding a NUL byte.
+std::string UploadBaseName(std::string_view clientFileName);
+
+// Writes len bytes of buf from the 1-based position start (fewer when buf ends earlier)
+// into fileName, replacing it; never follows a symbolic link. False, with nothing touched,
+// for an empty name, len or start below 1, or buf shorter than start; false on any
+// failure while creating, writing or closing.
+bool SaveStrToFile(const std::string& fileName, std::string_view buf, long long len,
+                   long long start);
+
+// Fills the request's Fields, its event fields and the upload files of uploadDir (which
+// ends in "/") from body. An empty body changes nothing.
+void ParseMultipart(TPub_Request& request, std::string_view body, const std::string& uploadDir);
+
+}  // namespace multipart
+}  // namespace web_extension

@@ -1,0 +1,185 @@
+#include "web_extension/app/web_session.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/base/exceptions.h"
+#include "platform/base/text.h"
+
+namespace web_extension {
+
+namespace {
+
+std::string TextOf(const char* s) { return s == nullptr ? std::string() : std::string(s); }
+
+// The answer leaves in one call; whether the host took it is not examined.
+void WriteAnswer(isapi::EXTENSION_CONTROL_BLOCK& ecb, std::string answer) {
+  if (ecb.WriteClient == nullptr) return;
+  isapi::DWORD size = static_cast<isapi::DWORD>(answer.size());
+  ecb.WriteClient(ecb.ConnID, answer.data(), &size, 0);
+}
+
+// Reads on while more than 2 bytes are missing; each call asks for at most as many bytes as
+// the host preloaded, never for more than are missing.
+void ReadRemainingBody(isapi::EXTENSION_CONTROL_BLOCK& ecb, std::string& body,
+                       isapi::DWORD missing) {
+  if (ecb.ReadClient == nullptr || ecb.cbAvailable == 0) return;
+  std::string chunk;
+  while (missing > 0) {
+    isapi::DWORD ask = std::min(ecb.cbAvailable, missing);
+    chunk.assign(ask, '\0');
+    isapi::DWORD size = ask;
+    if (!ecb.ReadClient(ecb.ConnID, chunk.data(), &size) || size == 0) return;
+    size = std::min(size, ask);  // a host that claims more than it was asked for
+    body.append(chunk, 0, size);
+    missing -= size;
+  }
+}
+
+}  // namespace
+
+ExtensionState& LibraryState() {
+  static ExtensionState state;
+  return state;
+}
+
+TAdv_WebSession::TAdv_WebSession()
+    : Request(std::make_unique<TPub_Request>()), Response(std::make_unique<TPub_Response>()) {}
+
+TAdv_WebSession::~TAdv_WebSession() {
+  // The objects of the items belong to whoever put them there.
+  for (Item& item : ItemList) item.second = nullptr;
+  ItemList.clear();
+}
+
+void NewWebSession(std::unique_ptr<TAdv_WebSession>& slot) {
+  slot.reset();
+  slot = std::make_unique<TAdv_WebSession>();
+}
+
+isapi::DWORD RunWebSession(ExtensionState& state, isapi::EXTENSION_CONTROL_BLOCK& ecb) {
+  std::lock_guard<std::mutex> slot(state.SlotLock);
+  // Runs before the slot is released, on success and on failure alike.
+  struct FreeSession {
+    ExtensionState& state;
+    ~FreeSession() {
+      if (state.WebSession) state.WebSession->Pub_WebEvent = nullptr;
+      state.WebSession.reset();
+    }
+  } freeSession{state};
+  NewWebSession(state.WebSession);
+  state.WebSession->Pub_WebEvent = state.Pub_WebEvent.load();
+  return state.WebSession->Execute(ecb, state);
+}
+
+std::string ReadRequestBody(isapi::EXTENSION_CONTROL_BLOCK& ecb) {
+  isapi::DWORD total = ecb.cbTotalBytes;
+  isapi::DWORD preloaded = ecb.cbAvailable;
+  std::string body;
+  if (ecb.lpbData != nullptr)
+    body.assign(reinterpret_cast<const char*>(ecb.lpbData), std::min(preloaded, total));
+  if (preloaded < total && total - preloaded > 2) ReadRemainingBody(ecb, body, total - preloaded);
+  return body;
+}
+
+std::string FrameAnswer(std::string_view page) {
+  std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: ";
+  answer += std::to_string(page.size());
+  answer += "\r\nContent:\r\n\r\n";
+  answer += page;
+  return answer;
+}
+
+void BuildErrorPage(const std::exception_ptr& failure, std::string& page) {
+  platform::ExceptionInfo info{"Exception", "Unknown exception"};
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    info = platform::DescribeException(e);
+  } catch (...) {
+  }
+  page = "HTTP/1.0 200 OK\r\n"
+         "\r\n"
+         "<html>\r\n"
+         "   <head>\r\n"
+         "      <title>ISAPI   ERROR</title>\r\n"
+         "      <body>\r\n"
+         "         <h2>" + info.className + ":" + info.message + "</h2>\r\n"
+         "      </body>\r\n"
+         "   </head>\r\n"
+         "</html>\r\n";
+}
+
+void WriteLogLabel(isapi::EXTENSION_CONTROL_BLOCK& ecb) {
+  std::memset(ecb.lpszLogData, 0, sizeof ecb.lpszLogData);
+  std::memcpy(ecb.lpszLogData, kLogLabel.data(), kLogLabel.size());
+}
+
+void TAdv_WebSession::FillRequest(isapi::EXTENSION_CONTROL_BLOCK& ecb) {
+  TPub_Request& request = *Request;
+  ReadServerVars(ecb, request.ServerVar);
+  request.RequestMethod = text::UpperCase(TextOf(ecb.lpszMethod));
+  // The handle's full value as unsigned decimal digits.
+  request.ConnID = std::to_string(reinterpret_cast<uintptr_t>(ecb.ConnID));
+  request.ContentType = TextOf(ecb.lpszContentType);
+  request.QueryString = TextOf(ecb.lpszQueryString);
+  request.PathInfo = TextOf(ecb.lpszPathInfo);
+  request.PathTranslated = TextOf(ecb.lpszPathTranslated);
+  request.TotalBytes = ecb.cbTotalBytes;
+  request.AvailableBytes = ecb.cbAvailable;
+}
+
+void TAdv_WebSession::LookForPageEvent(std::string_view body, ExtensionState& state) {
+  TPub_Request& request = *Request;
+  if (request.RequestMethod == "GET") {
+    request.ParseQueryEvent();
+    state.HasPageEvent = request.HasEvent();
+  } else if (request.RequestMethod == "POST") {
+    if (!body.empty()) request.ParseFormEvent(body);
+    state.HasPageEvent = !body.empty() && request.HasEvent();
+  } else {
+    // Any other method carries no page event: it gets the page a plain visit would get,
+    // never a choice left over from an earlier client's request.
+    state.HasPageEvent = false;
+  }
+}
+
+std::string TAdv_WebSession::RunCallback() {
+  Pub_WebEvent(*this, *Request, *Response);
+  return Response->PageText();
+}
+
+std::string TAdv_WebSession::ChoosePage(ExtensionState& state) {
+  if (state.HasPageEvent || state.CachedPage.empty()) state.CachedPage = RunCallback();
+  return state.CachedPage;
+}
+
+isapi::DWORD TAdv_WebSession::Execute(isapi::EXTENSION_CONTROL_BLOCK& ecb, ExtensionState& state) {
+  ecb.dwHttpStatusCode = 200;
+  WriteLogLabel(ecb);
+  if (Pub_WebEvent == nullptr) {
+    WriteAnswer(ecb, FrameAnswer(kNilCallbackPage));
+    return isapi::HSE_STATUS_SUCCESS;
+  }
+  std::exception_ptr failure;
+  try {
+    std::string body = ReadRequestBody(ecb);
+    Request->Clear();
+    Response->Clear();
+    FillRequest(ecb);
+    if (!body.empty()) Request->ParseMultipart(body);
+    LookForPageEvent(body, state);
+    std::string page = ChoosePage(state);
+    if (text::IsBlank(page)) page = std::string(kBannerPage);
+    WriteAnswer(ecb, FrameAnswer(page));
+    return isapi::HSE_STATUS_SUCCESS;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::string errorPage;
+  BuildErrorPage(failure, errorPage);
+  WriteAnswer(ecb, std::move(errorPage));
+  return isapi::HSE_STATUS_ERROR;
+}
+
+}  // namespace web_extension

@@ -1,0 +1,83 @@
+// One extension call: the session that turns one EXTENSION_CONTROL_BLOCK into one HTTP
+// answer, the request slot that lets one call at a time run, and the library-wide values
+// that every call of one loaded library shares.
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/isapi/isapi.h"
+#include "web_extension/app/pub_request.h"
+
+namespace web_extension {
+
+class TAdv_WebSession;
+
+// The application callback: writes the whole page text into the response.
+using TPub_WebEvent = void (*)(TAdv_WebSession& session, TPub_Request& request,
+                               TPub_Response& response);
+
+// The values of one loaded library, all empty at each load.
+struct ExtensionState {
+  std::atomic<TPub_WebEvent> Pub_WebEvent{nullptr};  // written outside the slot
+  std::mutex SlotLock;                                // the request slot
+  std::unique_ptr<TAdv_WebSession> WebSession;        // the session holding the slot
+  bool HasPageEvent = false;
+  std::string CachedPage;
+};
+
+// The state of this loaded library.
+ExtensionState& LibraryState();
+
+class TAdv_WebSession {
+ public:
+  // A text with an optional object the session does not own.
+  using Item = std::pair<std::string, void*>;
+
+  TAdv_WebSession();
+  ~TAdv_WebSession();
+  TAdv_WebSession(const TAdv_WebSession&) = delete;
+  TAdv_WebSession& operator=(const TAdv_WebSession&) = delete;
+
+  std::vector<Item> ItemList;
+  std::unique_ptr<TPub_Request> Request;
+  std::unique_ptr<TPub_Response> Response;
+  TPub_WebEvent Pub_WebEvent = nullptr;
+
+  // Processes the request of the block and writes its answer with one WriteClient call.
+  isapi::DWORD Execute(isapi::EXTENSION_CONTROL_BLOCK& ecb, ExtensionState& state);
+
+ private:
+  void FillRequest(isapi::EXTENSION_CONTROL_BLOCK& ecb);
+  void LookForPageEvent(std::string_view body, ExtensionState& state);
+  std::string ChoosePage(ExtensionState& state);
+  std::string RunCallback();
+};
+
+// Frees the session the slot holds, if any, and stores a new one there.
+void NewWebSession(std::unique_ptr<TAdv_WebSession>& slot);
+// Runs one request in the request slot of state; the slot is freed also after a failure.
+isapi::DWORD RunWebSession(ExtensionState& state, isapi::EXTENSION_CONTROL_BLOCK& ecb);
+
+// The request body: the preloaded bytes, then ReadClient for the rest.
+std::string ReadRequestBody(isapi::EXTENSION_CONTROL_BLOCK& ecb);
+// "HTTP/1.0 200 OK", the three header lines and the page.
+std::string FrameAnswer(std::string_view page);
+// The exception page, with the exception's class name and message.
+void BuildErrorPage(const std::exception_ptr& failure, std::string& page);
+// The fixed 80 bytes written into lpszLogData.
+void WriteLogLabel(isapi::EXTENSION_CONTROL_BLOCK& ecb);
+
+inline constexpr std::string_view kLogLabel = "GCC Log File";
+inline constexpr std::string_view kNilCallbackPage =
+    "<HTML>Web Application Error !!<P> Pub_WebEvent is nil !!</HTML>";
+inline constexpr std::string_view kBannerPage =
+    "<HTML><H5>Morven Web Application Framework V1.0</HTML>";
+
+}  // namespace web_extension
