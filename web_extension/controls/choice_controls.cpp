@@ -49,15 +49,15 @@ std::string FileSystemName(std::string_view storedName) {
 TAdv_Html_CheckBox::TAdv_Html_CheckBox(platform::TComponent* owner) : TAdv_Html_Control(owner) {}
 
 bool TAdv_Html_CheckBox::SetProperty(std::string_view name, const PropertyValue& value) {
-  if (IsProperty(name, "Text")) Text = AsString(value);
-  else if (IsProperty(name, "Checked")) Checked = AsBoolean(value);
+  if (IsProperty(name, "Text")) SetText(AsString(value));
+  else if (IsProperty(name, "Checked")) SetChecked(AsBoolean(value));
   else return TAdv_Html_Control::SetProperty(name, value);
   return true;
 }
 
 std::string TAdv_Html_CheckBox::BuildElement() {
   return "<div " + StyleAttribute() + " ><input type=\"checkbox\" " + IdAndName(HtmlName) +
-         (Checked ? " checked=\"true\"  value=\"ON\">" : " >") + Text + "</div>";
+         (Checked() ? " checked=\"true\"  value=\"ON\">" : " >") + Text() + "</div>";
 }
 
 // ---- TAdv_Html_ComboBox
@@ -71,7 +71,7 @@ void TAdv_Html_ComboBox::SetItems(const platform::TStringList& value) {
 
 bool TAdv_Html_ComboBox::SetProperty(std::string_view name, const PropertyValue& value) {
   if (!IsProperty(name, "Value")) return TAdv_Html_Control::SetProperty(name, value);
-  Value = AsString(value);
+  SetValue(AsString(value));
   return true;
 }
 
@@ -134,13 +134,13 @@ TAdv_Html_HiddenField::TAdv_Html_HiddenField(platform::TComponent* owner)
 
 bool TAdv_Html_HiddenField::SetProperty(std::string_view name, const PropertyValue& value) {
   if (!IsProperty(name, "Value")) return TAdv_Html_Control::SetProperty(name, value);
-  Value = AsString(value);
+  SetValue(AsString(value));
   return true;
 }
 
 std::string TAdv_Html_HiddenField::BuildElement() {
   return "<input " + StyleAttribute() + " type=\"hidden\" " + IdAndName(HtmlName) + " value=\"" +
-         Value + "\">";
+         Value() + "\">";
 }
 
 // ---- TAdv_Html_FileUpLoad
@@ -158,13 +158,13 @@ void TAdv_Html_FileUpLoad::SetFont(const platform::TFont& value) {
 
 bool TAdv_Html_FileUpLoad::SetProperty(std::string_view name, const PropertyValue& value) {
   if (!IsProperty(name, "Value")) return TAdv_Html_Control::SetProperty(name, value);
-  Value = AsString(value);
+  SetValue(AsString(value));
   return true;
 }
 
 std::string TAdv_Html_FileUpLoad::BuildElement() {
   return "<input " + StyleAttribute() + " type=\"file\" " + IdAndName(HtmlName) + "  value=\"" +
-         Value + "\" accept=\"\">";
+         Value() + "\" accept=\"\">";
 }
 
 // ---- TAdv_Html_Image

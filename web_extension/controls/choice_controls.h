@@ -16,12 +16,18 @@ class TAdv_Html_CheckBox : public TAdv_Html_Control {
   PLATFORM_CLASS(TAdv_Html_CheckBox, TAdv_Html_Control)
  public:
   explicit TAdv_Html_CheckBox(platform::TComponent* owner);
-  std::string Text = "Html_CheckBox";
-  bool Checked = false;
+  const std::string& Text() const { return text_; }
+  void SetText(std::string v) { text_ = std::move(v); }
+  bool Checked() const { return checked_; }
+  void SetChecked(bool v) { checked_ = v; }
   bool SetProperty(std::string_view name, const platform::PropertyValue& value) override;
 
  protected:
   std::string BuildElement() override;
+
+ private:
+  std::string text_ = "Html_CheckBox";
+  bool checked_ = false;
 };
 
 // Holds its items twice: the own list, which renders, and the inner list's copy; a page
@@ -35,7 +41,9 @@ class TAdv_Html_ComboBox : public TAdv_Html_Control {
   // Copies the lines into the own list and into the inner copy.
   void SetItems(const platform::TStringList& value);
   const platform::TStringList& InnerItems() const { return innerItems_; }
-  std::string Value;  // the combo box's edit text; not rendered
+  // The combo box's edit text; not rendered.
+  const std::string& Value() const { return value_; }
+  void SetValue(std::string v) { value_ = std::move(v); }
   bool SetProperty(std::string_view name, const platform::PropertyValue& value) override;
   platform::TPersistent* SubObject(std::string_view name) override;
 
@@ -45,6 +53,7 @@ class TAdv_Html_ComboBox : public TAdv_Html_Control {
  private:
   platform::TStringList items_;
   platform::TStringList innerItems_;
+  std::string value_;
 };
 
 // Like the combo box; its Value is the selected entry of the inner copy, and the library
@@ -75,11 +84,15 @@ class TAdv_Html_HiddenField : public TAdv_Html_Control {
   PLATFORM_CLASS(TAdv_Html_HiddenField, TAdv_Html_Control)
  public:
   explicit TAdv_Html_HiddenField(platform::TComponent* owner);
-  std::string Value = "Html_HiddenField";
+  const std::string& Value() const { return value_; }
+  void SetValue(std::string v) { value_ = std::move(v); }
   bool SetProperty(std::string_view name, const platform::PropertyValue& value) override;
 
  protected:
   std::string BuildElement() override;
+
+ private:
+  std::string value_ = "Html_HiddenField";
 };
 
 // Value is the inner button's caption. Font reads the inner edit's font; a write of a whole
@@ -88,7 +101,8 @@ class TAdv_Html_FileUpLoad : public TAdv_Html_Control {
   PLATFORM_CLASS(TAdv_Html_FileUpLoad, TAdv_Html_Control)
  public:
   explicit TAdv_Html_FileUpLoad(platform::TComponent* owner);
-  std::string Value = "UpLoad";
+  const std::string& Value() const { return value_; }
+  void SetValue(std::string v) { value_ = std::move(v); }
   platform::TFont& PublishedFont() override { return editFont_; }
   platform::TFont& ButtonFont() { return buttonFont_; }
   void SetFont(const platform::TFont& value) override;
@@ -98,6 +112,7 @@ class TAdv_Html_FileUpLoad : public TAdv_Html_Control {
   std::string BuildElement() override;
 
  private:
+  std::string value_ = "UpLoad";
   platform::TFont editFont_;
   platform::TFont buttonFont_;
 };

@@ -207,7 +207,7 @@ TEST(ChoiceControls, CheckBoxCheckedAndNotAndItsFontFollowsTheParent) {
   EXPECT_EQ(RenderLeaf(*check), "<div " + Style(3, 4, 120, 26, font) +
                                     " ><input type=\"checkbox\" id=\"P_C\" name=\"P_C\" "
                                     ">Html_CheckBox</div>");
-  check->Checked = true;
+  check->SetChecked(true);
   EXPECT_NE(RenderLeaf(*check).find("name=\"P_C\" checked=\"true\"  value=\"ON\">Html_CheckBox"),
             std::string::npos);
   auto* combo = p.Add<TAdv_Html_ComboBox>("M");
@@ -230,7 +230,7 @@ TEST(ChoiceControls, ComboAndListBoxExamples) {
   lines.SetLines({"A", "", "B"});
   combo->SetItems(lines);
   list->SetItems(lines);
-  combo->Value = "A";
+  combo->SetValue("A");
   list->SetValue("ignored");
   EXPECT_EQ(RenderLeaf(*combo),
             "<select style=\"LEFT: 10px; WIDTH: 120px; POSITION: absolute; TOP: 20px\" "
@@ -264,7 +264,7 @@ TEST(ChoiceControls, UploadValueIsTheButtonCaptionAndFontWritesGoToBoth) {
   EXPECT_EQ(RenderLeaf(*upload), "<input " + Style(1, 2, 120, 26) +
                                      " type=\"file\" id=\"P_U\" name=\"P_U\"  value=\"UpLoad\" "
                                      "accept=\"\">");
-  upload->Value = "Send";
+  upload->SetValue("Send");
   platform::TFont font;
   font.SetName("Arial");
   upload->SetFont(font);
