@@ -46,6 +46,29 @@ TEST(LeafBase, WithoutParentTheLastRenderStays) {
   EXPECT_EQ(box->AbsoluteLeft, 5);
 }
 
+class TMyFrame : public platform::TFrame {
+  PLATFORM_CLASS(TMyFrame, platform::TFrame)
+ public:
+  using TFrame::TFrame;
+};
+
+TEST(LeafBase, AFrameLendsItsPositionOnlyWhenItsClassDerivesFromTFrame) {
+  PageOnForm p;
+  auto* derived = p.Add<TMyFrame>("D", nullptr, 100, 50);
+  auto* inDerived = p.Add<TAdv_Html_Label>("L1", derived, 5, 6);
+  RenderLeaf(*inDerived);
+  EXPECT_EQ(inDerived->AbsoluteLeft, 105);
+  EXPECT_EQ(inDerived->AbsoluteTop, 56);
+
+  auto* plain = p.Add<platform::TFrame>("F", nullptr, 100, 50);
+  auto* inPlain = p.Add<TAdv_Html_Label>("L2", plain, 5, 6);
+  inPlain->ContainerLeft = 7;
+  inPlain->ContainerTop = 8;
+  RenderLeaf(*inPlain);
+  EXPECT_EQ(inPlain->AbsoluteLeft, 12);
+  EXPECT_EQ(inPlain->AbsoluteTop, 14);
+}
+
 TEST(LeafBase, TheStyleAttributeExampleAndNegativePositions) {
   PageOnForm p;
   auto* box = p.Add<TAdv_Html_TextBox>("T", nullptr, 87, 6);
