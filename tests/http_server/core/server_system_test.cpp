@@ -110,6 +110,7 @@ TEST_F(ServerTest, HackerHitBlocksTheAddressFromTheNextConnectionOn) {
   EXPECT_EQ(Get("/scripts/root.exe?x", "127.0.0.2"), "");  // no byte for the hit
   EXPECT_EQ(Get("/index.htm", "127.0.0.2"), "");            // refused from now on
   EXPECT_EQ(Get("/index.htm", "127.0.0.1"), home);          // other addresses go on
+  // That answer came after its log step, which refilled the blocked-address list box.
   EXPECT_EQ(server.Stop(), 0);
   // The blocked address is saved at exit, and blocked again after the next start.
   EXPECT_EQ(ReadFile(Path("HakerLis.txt")), "127.0.0.2\r\n");
@@ -162,6 +163,9 @@ TEST_F(ServerTest, WritesTheMissingListFilesAndSavesTheListsOnSigterm) {
   EXPECT_EQ(Get("/robots.txt", "127.0.0.4"), FileAnswer("text/html", kNotFound));
   EXPECT_EQ(Get("/robots.txt", "127.0.0.4"), FileAnswer("text/html", kNotFound));
   EXPECT_EQ(Get("/a/zed.exe", "127.0.0.3"), "");
+  // A later answer is sent after its log step, which refills the blocked-address list box
+  // from the server's list; the hit put the address there before it closed the connection.
+  EXPECT_EQ(Get("/index.htm"), FileAnswer("text/html", "<html><body>home</body></html>\n"));
   EXPECT_EQ(server.Stop(), 0);
   EXPECT_EQ(ReadFile(Path("HakerLis.txt")), "127.0.0.3\r\n");
   EXPECT_EQ(ReadFile(Path("HakerFileLis.txt")),
