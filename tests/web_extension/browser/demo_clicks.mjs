@@ -1,0 +1,174 @@
+// Clicks through the demonstration application in headless Chromium: the real server with
+// the real extension library as its main page, every click of the demonstration pages and
+// back, the posted form and its upload. A screenshot of each page goes to the screenshot
+// folder for a person to look at.
+//
+// Usage: node demo_clicks.mjs <server program> <extension library> <site folder>
+//        <picture folder> <upload folder> <screenshot folder>
+import { chromium } from 'playwright-core';
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+
+const [serverProgram, library, siteDir, pictureDir, uploadDir, shotDir] = process.argv.slice(2);
+const BIG5_HOME = '\u56de\u9996\u9801';  // 回首頁
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+function canConnect(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1');
+    socket.once('connect', () => { socket.destroy(); resolve(true); });
+    socket.once('error', () => resolve(false));
+  });
+}
+
+async function waitFor(condition, what, boundMs = 60000) {
+  const deadline = Date.now() + boundMs;
+  while (!(await condition())) {
+    if (Date.now() > deadline) throw new Error(`gave up waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+
+// A site folder of its own: the special pages, the pictures and the library.
+function layOutSite() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'demo_clicks_'));
+  const copy = (from, keep) => {
+    for (const name of fs.readdirSync(from)) {
+      const file = path.join(from, name);
+      if (keep(name) && fs.statSync(file).isFile()) fs.copyFileSync(file, path.join(dir, name));
+    }
+  };
+  copy(siteDir, () => true);
+  copy(pictureDir, (name) => name.endsWith('.jpg'));
+  const dll = path.join(dir, path.basename(library));
+  fs.copyFileSync(library, dll);
+  return { dir, dll };
+}
+
+async function startServer(site, port) {
+  fs.writeFileSync(path.join(site.dir, 'HttpPort.txt'), `HttpPort=${port}\r\n`);
+  const log = fs.openSync(path.join(site.dir, 'server-output.log'), 'w');
+  const server = spawn(serverProgram, [site.dll], {
+    cwd: site.dir,
+    env: { ...process.env, BROWSER: '/bin/true', QT_QPA_PLATFORM: 'offscreen' },
+    stdio: ['ignore', log, log],
+  });
+  let ended = false;
+  server.once('exit', () => { ended = true; });
+  await waitFor(async () => ended || (await canConnect(port)), 'the server to listen');
+  if (ended) throw new Error('the server ended before it listened');
+  return server;
+}
+
+// A fresh profile whose default text encoding is Big5, so pages without a charset show
+// their code page 950 captions.
+function freshProfile() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'demo_clicks_profile_'));
+  fs.mkdirSync(path.join(dir, 'Default'));
+  const prefs = { intl: { charset_default: 'Big5' }, webkit: { webprefs: { default_charset: 'Big5' } } };
+  fs.writeFileSync(path.join(dir, 'Default', 'Preferences'), JSON.stringify(prefs));
+  return dir;
+}
+
+async function pageId(page) {
+  return page.evaluate(() => document.documentElement.id);
+}
+
+async function expectPage(page, expected, step) {
+  const id = await pageId(page);
+  if (id !== expected) throw new Error(`${step}: got page "${id}", expected "${expected}"`);
+  await page.screenshot({ path: path.join(shotDir, `${expected}.png`), fullPage: true });
+  console.log(`ok - ${step} -> ${expected}`);
+}
+
+async function click(page, selector) {
+  await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click(selector)]);
+}
+
+async function run() {
+  fs.mkdirSync(shotDir, { recursive: true });
+  const site = layOutSite();
+  const port = await freePort();
+  const server = await startServer(site, port);
+  const profile = freshProfile();
+  let context;
+  try {
+    context = await chromium.launchPersistentContext(profile, {
+      executablePath: '/usr/bin/chromium',
+      headless: true,
+      args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+        '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+      viewport: { width: 1000, height: 800 },
+    });
+    const page = context.pages()[0] ?? (await context.newPage());
+    const home = `http://127.0.0.1:${port}/`;
+
+    const answer = await page.goto(home, { waitUntil: 'load' });
+    if (answer.headers()['content-type'] !== 'text/html')
+      throw new Error(`Content-Type is "${answer.headers()['content-type']}"`);
+    await expectPage(page, 'MainPage', 'the home page loads');
+    // The page names no charset; read as Big5, its code page 950 title is the Chinese one.
+    const title = await page.title();
+    if (title !== '\u6e2c\u8a66\u9996\u9801') throw new Error(`the home page's title is "${title}"`);
+
+    const clicks = [
+      ['#MainPage_Adv_Html_Button2', 'ResultPage'],
+      ['#ResultPage_AAButton1', 'MainPage'],
+      ['#MainPage_Adv_Html_Button1', 'CustDataRegPage'],
+      ['#CustDataRegPage_RegButton1', 'MainPage'],
+      ['#MainPage_Adv_Html_Button1', 'CustDataRegPage'],
+      ['#CustDataRegPage_Adv_Html_Button1', 'EventPage'],
+      ['#EventPage_Adv_Html_Button1', 'MainPage'],
+      ['#MainPage_Adv_Html_Button1', 'CustDataRegPage'],
+      ['#CustDataRegPage_Adv_Html_Button1', 'EventPage'],
+      ['#EventPage_Adv_Html_Button2', 'MainPage'],
+      ['#MainPage_Adv_Html_Button3', 'MainPage'],
+    ];
+    for (const [selector, next] of clicks) {
+      await click(page, selector);
+      await expectPage(page, next, `click ${selector}`);
+    }
+
+    // The form's submit posts multipart form data with the upload and no event fields:
+    // the file lands in the upload folder and the cached page comes back.
+    const uploadName = `browser_upload_${process.pid}.txt`;
+    const uploadData = `uploaded by the browser test\r\nsecond line ${BIG5_HOME}\r\n`;
+    const saved = path.join(uploadDir, uploadName);
+    fs.rmSync(saved, { force: true });
+    const localFile = path.join(site.dir, uploadName);
+    fs.writeFileSync(localFile, uploadData);
+    await page.setInputFiles('#MainPage_Adv_Html_FileUpLoad1', localFile);
+    await page.fill('#MainPage_Adv_Html_TextArea1', 'first line\nsecond line');
+    await click(page, 'input[type="submit"]');
+    await expectPage(page, 'MainPage', 'submit the form with an upload');
+    const got = fs.existsSync(saved) ? fs.readFileSync(saved, 'utf8') : null;
+    fs.rmSync(saved, { force: true });
+    if (got !== uploadData) throw new Error(`the upload holds ${JSON.stringify(got)}`);
+    console.log('ok - the upload is saved whole in the upload folder');
+  } finally {
+    if (context) await context.close();
+    server.kill('SIGTERM');
+    await waitFor(async () => server.exitCode !== null || server.signalCode !== null,
+      'the server to stop', 30000).catch(() => server.kill('SIGKILL'));
+    fs.rmSync(site.dir, { recursive: true, force: true });
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+}
+
+run().then(() => process.exit(0), (error) => {
+  console.error(`not ok - ${error.stack ?? error}`);
+  process.exit(1);
+});
