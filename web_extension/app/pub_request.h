@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/base/string_list.h"
+#include "platform/components/persistent.h"
 #include "platform/isapi/isapi.h"
 
 namespace web_extension {
@@ -26,7 +27,9 @@ struct TServerVar {
   const std::string& Field(int number) const { return Fields.at(static_cast<std::size_t>(number - 1)); }
 };
 
-class TPub_Request {
+class TPub_Request : public platform::TPersistent {
+  PLATFORM_CLASS(TPub_Request, platform::TPersistent)
+
  public:
   TServerVar ServerVar;
   std::string ConnID;
@@ -55,7 +58,9 @@ class TPub_Request {
   bool HasEvent() const { return !EventName.empty() && !EventSend.empty(); }
 };
 
-class TPub_Response {
+class TPub_Response : public platform::TPersistent {
+  PLATFORM_CLASS(TPub_Response, platform::TPersistent)
+
  public:
   platform::StringList Lines;
 

@@ -43,8 +43,9 @@ ExtensionState& LibraryState() {
   return state;
 }
 
-TAdv_WebSession::TAdv_WebSession()
-    : Request(std::make_unique<TPub_Request>()), Response(std::make_unique<TPub_Response>()) {}
+TAdv_WebSession::TAdv_WebSession(platform::TComponent* owner)
+    : platform::TComponent(owner),
+      Request(std::make_unique<TPub_Request>()), Response(std::make_unique<TPub_Response>()) {}
 
 TAdv_WebSession::~TAdv_WebSession() {
   // The objects of the items belong to whoever put them there.

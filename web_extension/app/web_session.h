@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/components/component.h"
 #include "platform/isapi/isapi.h"
 #include "web_extension/app/pub_request.h"
 
@@ -35,13 +36,15 @@ struct ExtensionState {
 // The state of this loaded library.
 ExtensionState& LibraryState();
 
-class TAdv_WebSession {
+// A component of its own, created without an owner; it owns its request and response.
+class TAdv_WebSession : public platform::TComponent {
+  PLATFORM_CLASS(TAdv_WebSession, platform::TComponent)
  public:
   // A text with an optional object the session does not own.
   using Item = std::pair<std::string, void*>;
 
-  TAdv_WebSession();
-  ~TAdv_WebSession();
+  explicit TAdv_WebSession(platform::TComponent* owner = nullptr);
+  ~TAdv_WebSession() override;
   TAdv_WebSession(const TAdv_WebSession&) = delete;
   TAdv_WebSession& operator=(const TAdv_WebSession&) = delete;
 

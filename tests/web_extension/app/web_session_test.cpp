@@ -25,7 +25,10 @@ struct CallbackScript {
   std::string page = "ABC";
   enum class Failure { kNone, kPlatform, kStd } failure = Failure::kNone;
   int runs = 0;
-  TPub_Request seen;
+  struct Seen {
+    std::string ConnID, RequestMethod, QueryString, PathInfo, ContentType, EventSend, Fields;
+    uint32_t TotalBytes = 0, AvailableBytes = 0;
+  } seen;
 };
 CallbackScript script;
 
@@ -39,7 +42,7 @@ void TestCallback(TAdv_WebSession&, TPub_Request& request, TPub_Response& respon
   script.seen.TotalBytes = request.TotalBytes;
   script.seen.AvailableBytes = request.AvailableBytes;
   script.seen.EventSend = request.EventSend;
-  script.seen.Fields.SetText(request.Fields.Text());
+  script.seen.Fields = request.Fields.Text();
   if (script.failure == CallbackScript::Failure::kPlatform)
     throw platform::EConvertError("'x' is not a valid integer value");
   if (script.failure == CallbackScript::Failure::kStd) throw std::runtime_error("broken");
@@ -143,7 +146,7 @@ TEST_F(Session, MultipartEventFieldsCountAsAnEvent) {
               "--b\r\nContent-Disposition: form-data; name=\"t\"\r\n\r\nv\r\n--b--\r\n";
   post.preloaded = static_cast<isapi::DWORD>(post.body.size());
   EXPECT_EQ(Page(post), "from parts\r\n");
-  EXPECT_EQ(script.seen.Fields.Text(), "t=v\r\n");
+  EXPECT_EQ(script.seen.Fields, "t=v\r\n");
 }
 
 TEST_F(Session, AnotherMethodCarriesNoEvent) {
