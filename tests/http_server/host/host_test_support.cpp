@@ -56,6 +56,14 @@ bool SteppedClient::Send(const std::string& bytes) {
   return sock_ >= 0;
 }
 
+void SteppedClient::Reset() {
+  if (sock_ < 0) return;
+  linger immediate{1, 0};
+  ::setsockopt(sock_, SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate);
+  ::close(sock_);
+  sock_ = -1;
+}
+
 zeviq_test::RawReply SteppedClient::Finish() {
   zeviq_test::RawReply reply;
   if (sock_ < 0) return reply;

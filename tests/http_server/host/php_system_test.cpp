@@ -6,10 +6,9 @@
 
 #include "build_config.h"
 #include "host_test_support.h"
-#include "http_server/core/server_core.h"
 #include "platform/base/text.h"
 #include "platform/process/piped_process.h"
-#include "recording_console.h"
+#include "in_process_server.h"
 #include "zeviq_test_support.h"
 
 namespace {
@@ -119,35 +118,18 @@ TEST_F(PhpRunner, MainPageScriptIsNamedOnce) {
 }
 
 TEST(PhpRunnerWithoutInterpreter, ClientGetsNoByteAndTheServerGoesOn) {
-  zeviq_test::TempFolder temp;
-  const std::string folder = host_test::RealPath(temp.Path());
-  const std::string previous = text::fs_path::GetCurrentDir();
-  ASSERT_TRUE(text::fs_path::SetCurrentDir(folder));
-  WriteFile(folder + "/x.php", "<?php echo 'never';");
-  WriteFile(folder + "/index.htm", "<p>home</p>");
-  // Both outlive the server's threads, as the console window does.
-  auto* console = new RecordingConsole;
-  auto* server = new http_server::TServerCore(*console, *console, folder + "/no-such-php-cgi");
-  http_server::TServerState& state = server->State();
-  state.SetAppDir(folder + "/");
-  state.SetMainPagePath(folder + "/index.htm");
-  state.SetEdMainPageFileText(folder + "/index.htm");
-  state.SetSupportTypes(platform::StringList{".HTM  - text/html  "});
-  const uint16_t port = zeviq_test::FreePort();
-  server->StartServer(std::to_string(port));
-  ASSERT_EQ(server->BoundPort(), port);
-
-  RawReply reply = Exchange(port, GetRequest("/x.php"));
+  host_test::InProcessServer server("/no-such-folder/php-cgi");
+  ASSERT_TRUE(server.Listening());
+  WriteFile(server.Folder() + "/x.php", "<?php echo 'never';");
+  RawReply reply = Exchange(server.Port(), GetRequest("/x.php"));
   EXPECT_TRUE(reply.closed);
   EXPECT_EQ(reply.bytes, "");
-  EXPECT_NE(Exchange(port, GetRequest("/index.htm")).bytes.find("<p>home</p>"), std::string::npos);
-  {
-    std::lock_guard<std::recursive_mutex> hold(console->lock);
-    EXPECT_TRUE(console->messages.empty());
-    EXPECT_TRUE(console->errorLines.empty());
-  }
-  server->StopServer();
-  text::fs_path::SetCurrentDir(previous);
+  EXPECT_NE(Exchange(server.Port(), GetRequest("/index.htm")).bytes.find("<p>home</p>"),
+            std::string::npos);
+  RecordingConsole& console = server.Console();
+  std::lock_guard<std::recursive_mutex> hold(console.lock);
+  EXPECT_TRUE(console.messages.empty());
+  EXPECT_TRUE(console.errorLines.empty());
 }
 
 }  // namespace
