@@ -4,6 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" debian-packages.txt test-packages.txt
+command -v npm >/dev/null || "$root/scripts/install-deps.sh" npm-packages.txt
 "$root/scripts/build.sh"
 # The real program runs in the tests without a window and without starting a browser.
 export QT_QPA_PLATFORM=offscreen BROWSER=/bin/true
