@@ -70,8 +70,8 @@ BOOL HostReadClient(isapi::HCONN ConnID, isapi::LPVOID lpvBuffer, isapi::LPDWORD
     *lpdwSize = 0;
     return isapi::kFalse;
   }
-  long received = platform::ReceiveSome(worker->UserInfo.Sock, static_cast<char*>(lpvBuffer),
-                                        *lpdwSize);
+  long received =
+      platform::ReceiveSome(worker->UserInfo.Sock, static_cast<char*>(lpvBuffer), *lpdwSize);
   if (received >= 0) {
     *lpdwSize = static_cast<DWORD>(received);
     return isapi::kTrue;
@@ -84,8 +84,7 @@ BOOL HostReadClient(isapi::HCONN ConnID, isapi::LPVOID lpvBuffer, isapi::LPDWORD
 }
 
 BOOL HostServerSupportFunction(isapi::HCONN hConn, DWORD dwHSERequest, isapi::LPVOID lpvBuffer,
-                               isapi::LPDWORD /*lpdwSize: not used*/,
-                               isapi::LPDWORD lpdwDataType) {
+                               isapi::LPDWORD /*lpdwSize: not used*/, isapi::LPDWORD lpdwDataType) {
   TUserAccessItem* worker = WorkerOf(hConn);
   if (worker == nullptr) return isapi::kFalse;
   std::optional<std::string> appended = SupportFunctionText(dwHSERequest, lpvBuffer, lpdwDataType);

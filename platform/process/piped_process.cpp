@@ -60,9 +60,10 @@ bool PrepareSignals(posix_spawnattr_t& attributes) {
   sigemptyset(&none);
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
-  bool ok = posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
-            posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
-            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+  bool ok =
+      posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+      posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
   if (!ok) posix_spawnattr_destroy(&attributes);
   return ok;
 }
@@ -133,9 +134,8 @@ PipedProcessOutput RunPipedProcess(const std::string& program, const std::string
   PipedProcessOutput result;
   if (pid > 0) {
     int fd = output.read;
-    result = ReadAllPieces([fd](char* buffer, std::size_t capacity) {
-      return ::read(fd, buffer, capacity);
-    });
+    result = ReadAllPieces(
+        [fd](char* buffer, std::size_t capacity) { return ::read(fd, buffer, capacity); });
   }
   // Closing the read end first ends a child that still writes after a read error.
   ClosePipe(output);

@@ -10,11 +10,14 @@ namespace http_server {
 namespace {
 
 TEST(GetHeaderValue, FirstOccurrenceAnywhereTrimmedWithItsCase) {
-  struct Row { const char* what; std::string headers, name, value; } rows[] = {
+  struct Row {
+    const char* what;
+    std::string headers, name, value;
+  } rows[] = {
       {"plain", "Host: a\r\nCookie: k=V; x=1\r\nAccept: */*", "COOKIE:", "k=V; x=1"},
       {"lower-case name", "cookie:   abc  \r\n", "COOKIE:", "abc"},
-      {"last line without line end", "Host: a\r\nContent-Type: text/plain", "CONTENT-TYPE:",
-       "text/plain"},
+      {"last line without line end", "Host: a\r\nContent-Type: text/plain",
+       "CONTENT-TYPE:", "text/plain"},
       {"inside a longer name", "Proxy-Authorization: Basic eA==\r\nAuthorization: Basic zz",
        "AUTHORIZATION:", "Basic eA=="},
       {"X-Cookie counts", "X-Cookie: x\r\nCookie: c", "COOKIE:", "x"},
@@ -33,7 +36,10 @@ const TServerVariableSource kSource{
     "a=1&b=%41"};
 
 TEST(ServerVariables, TableAnswersInAnyLetterCase) {
-  struct Row { std::string name; std::optional<std::string> value; } rows[] = {
+  struct Row {
+    std::string name;
+    std::optional<std::string> value;
+  } rows[] = {
       {"SCRIPT_NAME", "/"},
       {"REMOTE_HOST", "127.0.0.1"},
       {"remote_addr", "127.0.0.1"},
@@ -124,7 +130,10 @@ TEST(SupportFunction, RedirectAndResponseHeaderTextsOtherCodesNothing) {
 }
 
 TEST(PhpAnswer, StatusLineFromTheHeaderBlockOrTwoHundred) {
-  struct Row { const char* what; std::string output, answer; } rows[] = {
+  struct Row {
+    const char* what;
+    std::string output, answer;
+  } rows[] = {
       {"no status", "Content-type: text/html\r\n\r\n<p>x</p>",
        "HTTP/1.0 200 OK\r\nContent-type: text/html\r\n\r\n<p>x</p>"},
       {"status line", "X-A: 1\r\nStatus: 404 Not Found  \r\nContent-type: text/html\r\n\r\nz",
@@ -150,7 +159,9 @@ TEST(PhpAnswer, StatusLineFromTheHeaderBlockOrTwoHundred) {
 }
 
 TEST(PhpAnswer, ScriptPathJoinsTheMainPageFolderUnlessFull) {
-  struct Row { std::string docFolder, filePath, path; } rows[] = {
+  struct Row {
+    std::string docFolder, filePath, path;
+  } rows[] = {
       {"/site/", "sub/x.php", "/site/sub/x.php"},
       {"/site/", "sub\\x.php", "/site/sub/x.php"},
       {"/site/", "/site/index.php", "/site/index.php"},

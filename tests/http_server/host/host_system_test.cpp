@@ -31,7 +31,9 @@ class ExtensionHost : public testing::Test {
     ASSERT_TRUE(server.Start({folder + "/" + mainPage})) << server.Output();
   }
   RawReply Get(const std::string& target) { return Exchange(server.Port(), GetRequest(target)); }
-  bool Loaded(const std::string& name) { return host_test::ProcessMaps(server.Pid(), folder + "/" + name); }
+  bool Loaded(const std::string& name) {
+    return host_test::ProcessMaps(server.Pid(), folder + "/" + name);
+  }
   void ExpectLines(const std::string& reply, const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
       EXPECT_NE(reply.find("\n" + line + "\n"), std::string::npos) << line << "\nin:\n" << reply;
@@ -57,26 +59,39 @@ TEST_F(ExtensionHost, BlockVariablesAndTheRestOfTheBodyReachTheLibrary) {
   RawReply reply = client.Finish();
   ASSERT_TRUE(reply.closed);
   EXPECT_EQ(reply.bytes.rfind("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\ncbSize=192\n", 0),
-            0u) << reply.bytes;
-  ExpectLines(reply.bytes, {
-      "dwVersion=131072", "connid=set", "status=200", "logdata=zero", "method=POST",
-      "query=" + query, "pathinfo=/report", "pathtranslated=same", "total=100",
-      "available=40", "data=" + first, "dataend=nul", "contenttype=null",
-      "var:SCRIPT_NAME=TRUE,2,/",
-      "var:REMOTE_HOST=TRUE,10,127.0.0.1",
-      "var:REMOTE_USER=TRUE,10,127.0.0.1",
-      "var:remote_addr=TRUE,10,127.0.0.1",
-      "var:HTTP_X_FORWARDED_FOR=TRUE,10,127.0.0.1",
-      "var:HTTP_AUTHORIZATION=TRUE,15,Basic cHJveHk=",
-      "var:HTTP_COOKIE=TRUE,5,id=7",
-      "var:CONTENT_LENGTH=TRUE,5,0100",
-      "var:CONTENT_TYPE=TRUE,11,text/plain",
-      "var:SERVER_PROTOCOL=TRUE,9,HTTP/1.0",
-      "var:QUERY_STRING=TRUE," + std::to_string(query.size() + 1) + "," + query,
-      "var:SERVER_NAME=FALSE,0,empty", "var:SERVER_PORT=FALSE,0,empty",
-      "var:HTTP_ACCEPT=FALSE,0,empty",
-      "small:REMOTE_ADDR/5=FALSE,10,empty", "small:REMOTE_ADDR/10=TRUE,10,127.0.0.1",
-      "rest=" + rest});
+            0u)
+      << reply.bytes;
+  ExpectLines(reply.bytes,
+              {"dwVersion=131072",
+               "connid=set",
+               "status=200",
+               "logdata=zero",
+               "method=POST",
+               "query=" + query,
+               "pathinfo=/report",
+               "pathtranslated=same",
+               "total=100",
+               "available=40",
+               "data=" + first,
+               "dataend=nul",
+               "contenttype=null",
+               "var:SCRIPT_NAME=TRUE,2,/",
+               "var:REMOTE_HOST=TRUE,10,127.0.0.1",
+               "var:REMOTE_USER=TRUE,10,127.0.0.1",
+               "var:remote_addr=TRUE,10,127.0.0.1",
+               "var:HTTP_X_FORWARDED_FOR=TRUE,10,127.0.0.1",
+               "var:HTTP_AUTHORIZATION=TRUE,15,Basic cHJveHk=",
+               "var:HTTP_COOKIE=TRUE,5,id=7",
+               "var:CONTENT_LENGTH=TRUE,5,0100",
+               "var:CONTENT_TYPE=TRUE,11,text/plain",
+               "var:SERVER_PROTOCOL=TRUE,9,HTTP/1.0",
+               "var:QUERY_STRING=TRUE," + std::to_string(query.size() + 1) + "," + query,
+               "var:SERVER_NAME=FALSE,0,empty",
+               "var:SERVER_PORT=FALSE,0,empty",
+               "var:HTTP_ACCEPT=FALSE,0,empty",
+               "small:REMOTE_ADDR/5=FALSE,10,empty",
+               "small:REMOTE_ADDR/10=TRUE,10,127.0.0.1",
+               "rest=" + rest});
   EXPECT_NE(reply.bytes.find("var:ALL_HTTP=TRUE," + std::to_string(headers.size() + 1) + "," +
                              headers + "\n"),
             std::string::npos);
@@ -90,18 +105,27 @@ TEST_F(ExtensionHost, ByteCountsFollowTheAnnouncedLengthAndWhatArrived) {
     std::string source;
     std::vector<std::string> lines;
   } rows[] = {
-      {"GET without body", "GET /report.dll/report HTTP/1.0\r\n\r\n", "127.0.0.3",
+      {"GET without body",
+       "GET /report.dll/report HTTP/1.0\r\n\r\n",
+       "127.0.0.3",
        {"total=0", "available=0", "data=", "dataend=nul", "var:remote_addr=TRUE,10,127.0.0.3",
         "var:ALL_HTTP=TRUE,1,", "var:QUERY_STRING=TRUE,1,", "var:HTTP_COOKIE=FALSE,0,empty",
         "rest=", "reads="}},
-      {"POST without a length", "POST /report.dll/report HTTP/1.0\r\nHost: h\r\n\r\n" +
-       std::string(40, 'c'), "127.0.0.1",
+      {"POST without a length",
+       "POST /report.dll/report HTTP/1.0\r\nHost: h\r\n\r\n" + std::string(40, 'c'),
+       "127.0.0.1",
        {"total=40", "available=40", "data=" + std::string(40, 'c'), "reads="}},
-      {"more arrived than announced", "POST /report.dll/report HTTP/1.0\r\nContent-Length: 10"
-       "\r\n\r\n" + std::string(40, 'd'), "127.0.0.1",
+      {"more arrived than announced",
+       "POST /report.dll/report HTTP/1.0\r\nContent-Length: 10"
+       "\r\n\r\n" +
+           std::string(40, 'd'),
+       "127.0.0.1",
        {"total=10", "available=40", "var:CONTENT_LENGTH=TRUE,3,10"}},
-      {"client closed before the rest", "POST /report.dll/report HTTP/1.0\r\n"
-       "Content-Length: 100\r\n\r\n" + std::string(40, 'e'), "127.0.0.1",
+      {"client closed before the rest",
+       "POST /report.dll/report HTTP/1.0\r\n"
+       "Content-Length: 100\r\n\r\n" +
+           std::string(40, 'e'),
+       "127.0.0.1",
        {"total=100", "available=40", "rest=", "reads=TRUE,0;"}},
   };
   for (const auto& row : rows) {
@@ -116,7 +140,10 @@ TEST_F(ExtensionHost, ByteCountsFollowTheAnnouncedLengthAndWhatArrived) {
 
 TEST_F(ExtensionHost, WritesAndSupportTextsMakeTheAnswerInCallOrder) {
   StartServer();
-  struct Row { const char* target; std::string answer; } rows[] = {
+  struct Row {
+    const char* target;
+    std::string answer;
+  } rows[] = {
       {"/report.dll/status", "HTTP/1.0 404 Not Found\r\nX-A: 1\r\n\r\nabcdefcode4=0"},
       {"/report.dll/redirect", "HTTP/1.0 302 Moved temporarily\r\nLocation: /x\r\n"},
   };

@@ -6,9 +6,9 @@
 
 #include "build_config.h"
 #include "host_test_support.h"
+#include "in_process_server.h"
 #include "platform/base/text.h"
 #include "platform/process/piped_process.h"
-#include "in_process_server.h"
 #include "zeviq_test_support.h"
 
 namespace {
@@ -57,7 +57,10 @@ TEST_F(PhpRunner, PageArrivesBehindAStatusLineWithTheInterpreterHeaders) {
 }
 
 TEST_F(PhpRunner, ScriptExtensionsInAnyLetterCaseRunOthersDoNot) {
-  struct Row { std::string name; bool runs; } rows[] = {
+  struct Row {
+    std::string name;
+    bool runs;
+  } rows[] = {
       {"a.PhP4", true}, {"b.php5", true}, {"c.PHPS", true}, {"d.PHP", true}, {"e.php3", false},
   };
   for (const auto& row : rows)
@@ -79,9 +82,10 @@ TEST_F(PhpRunner, PostRunsTheScriptWithoutItsBodyOrQuery) {
             "$_SERVER['REQUEST_METHOD'] ?? 'none', ':', count($_POST), ':', "
             "isset($_GET['a']) ? 'query' : 'no query';");
   StartServer();
-  RawReply reply = Exchange(server.Port(),
-                            "POST /form.php?a=1 HTTP/1.0\r\nContent-Type: "
-                            "application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\nb=2&c=3");
+  RawReply reply =
+      Exchange(server.Port(),
+               "POST /form.php?a=1 HTTP/1.0\r\nContent-Type: "
+               "application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\nb=2&c=3");
   EXPECT_TRUE(EndsWith(reply.bytes, "\r\n\r\n0:none:0:no query")) << reply.bytes;
 }
 
@@ -106,7 +110,8 @@ TEST_F(PhpRunner, RequestPathIsOneArgumentThatAddsNoOptions) {
   StartServer();
   for (std::string name : {"a b.php", "-n x.php"}) {
     RawReply reply = Get("/" + text::ReplaceAll(name, " ", "%20"));
-    EXPECT_TRUE(EndsWith(reply.bytes, " file " + folder + "/" + name)) << name << ": " << reply.bytes;
+    EXPECT_TRUE(EndsWith(reply.bytes, " file " + folder + "/" + name))
+        << name << ": " << reply.bytes;
   }
 }
 

@@ -8,8 +8,8 @@
 //   /counter   a counter that lives as long as the library stays loaded
 //   /together  waits (bounded) until a second request is inside the library at the same time
 // It sets its status code and log text, which the host must ignore.
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -32,9 +32,8 @@ void Write(EXTENSION_CONTROL_BLOCK* ecb, const std::string& text) {
 }
 
 void SendHeader(EXTENSION_CONTROL_BLOCK* ecb, const char* status, const char* headers) {
-  ecb->ServerSupportFunction(ecb->ConnID, HSE_REQ_SEND_RESPONSE_HEADER,
-                             const_cast<char*>(status), nullptr,
-                             reinterpret_cast<LPDWORD>(const_cast<char*>(headers)));
+  ecb->ServerSupportFunction(ecb->ConnID, HSE_REQ_SEND_RESPONSE_HEADER, const_cast<char*>(status),
+                             nullptr, reinterpret_cast<LPDWORD>(const_cast<char*>(headers)));
 }
 
 std::string Variable(EXTENSION_CONTROL_BLOCK* ecb, const char* name, DWORD capacity) {
@@ -50,26 +49,28 @@ std::string Variable(EXTENSION_CONTROL_BLOCK* ecb, const char* name, DWORD capac
 std::string BlockFields(EXTENSION_CONTROL_BLOCK* ecb) {
   bool logZero = true;
   for (char c : ecb->lpszLogData) logZero = logZero && c == '\0';
-  return "cbSize=" + std::to_string(ecb->cbSize) + "\ndwVersion=" +
-         std::to_string(ecb->dwVersion) + "\nconnid=" + (ecb->ConnID ? "set" : "null") +
-         "\nstatus=" + std::to_string(ecb->dwHttpStatusCode) + "\nlogdata=" +
-         (logZero ? "zero" : "set") + "\nmethod=" + ecb->lpszMethod + "\nquery=" +
-         ecb->lpszQueryString + "\npathinfo=" + ecb->lpszPathInfo + "\npathtranslated=" +
-         (ecb->lpszPathTranslated == ecb->lpszPathInfo ? "same" : "other") + "\ntotal=" +
-         std::to_string(ecb->cbTotalBytes) + "\navailable=" + std::to_string(ecb->cbAvailable) +
+  return "cbSize=" + std::to_string(ecb->cbSize) + "\ndwVersion=" + std::to_string(ecb->dwVersion) +
+         "\nconnid=" + (ecb->ConnID ? "set" : "null") +
+         "\nstatus=" + std::to_string(ecb->dwHttpStatusCode) +
+         "\nlogdata=" + (logZero ? "zero" : "set") + "\nmethod=" + ecb->lpszMethod +
+         "\nquery=" + ecb->lpszQueryString + "\npathinfo=" + ecb->lpszPathInfo +
+         "\npathtranslated=" + (ecb->lpszPathTranslated == ecb->lpszPathInfo ? "same" : "other") +
+         "\ntotal=" + std::to_string(ecb->cbTotalBytes) +
+         "\navailable=" + std::to_string(ecb->cbAvailable) +
          "\ndata=" + std::string(reinterpret_cast<char*>(ecb->lpbData), ecb->cbAvailable) +
          "\ndataend=" + (ecb->lpbData[ecb->cbAvailable] == 0 ? "nul" : "other") +
          "\ncontenttype=" + (ecb->lpszContentType ? "set" : "null") + "\n";
 }
 
 std::string Variables(EXTENSION_CONTROL_BLOCK* ecb) {
-  const char* names[] = {"SCRIPT_NAME", "REMOTE_HOST", "REMOTE_USER", "remote_addr",
-                         "HTTP_X_FORWARDED_FOR", "ALL_HTTP", "HTTP_AUTHORIZATION",
-                         "HTTP_COOKIE", "CONTENT_LENGTH", "CONTENT_TYPE", "SERVER_PROTOCOL",
-                         "QUERY_STRING", "SERVER_NAME", "SERVER_PORT", "HTTP_ACCEPT"};
+  const char* names[] = {"SCRIPT_NAME",        "REMOTE_HOST",          "REMOTE_USER",
+                         "remote_addr",        "HTTP_X_FORWARDED_FOR", "ALL_HTTP",
+                         "HTTP_AUTHORIZATION", "HTTP_COOKIE",          "CONTENT_LENGTH",
+                         "CONTENT_TYPE",       "SERVER_PROTOCOL",      "QUERY_STRING",
+                         "SERVER_NAME",        "SERVER_PORT",          "HTTP_ACCEPT"};
   std::string text;
-  for (const char* name : names) text += std::string("var:") + name + "=" +
-                                         Variable(ecb, name, 512) + "\n";
+  for (const char* name : names)
+    text += std::string("var:") + name + "=" + Variable(ecb, name, 512) + "\n";
   text += "small:REMOTE_ADDR/5=" + Variable(ecb, "REMOTE_ADDR", 5) + "\n";
   text += "small:REMOTE_ADDR/10=" + Variable(ecb, "REMOTE_ADDR", 10) + "\n";
   return text;
@@ -110,8 +111,8 @@ void Status(EXTENSION_CONTROL_BLOCK* ecb) {
   Write(ecb, "abc");
   Write(ecb, "def");
   DWORD size = 0;
-  BOOL other = ecb->ServerSupportFunction(ecb->ConnID, HSE_REQ_DONE_WITH_SESSION, nullptr,
-                                          &size, nullptr);
+  BOOL other =
+      ecb->ServerSupportFunction(ecb->ConnID, HSE_REQ_DONE_WITH_SESSION, nullptr, &size, nullptr);
   Write(ecb, "code4=" + std::to_string(other));
 }
 
@@ -119,7 +120,8 @@ void Together(EXTENSION_CONTROL_BLOCK* ecb) {
   std::unique_lock<std::mutex> hold(insideLock);
   ++inside;
   insideChanged.notify_all();
-  bool together = insideChanged.wait_for(hold, std::chrono::seconds(30), [] { return inside >= 2; });
+  bool together =
+      insideChanged.wait_for(hold, std::chrono::seconds(30), [] { return inside >= 2; });
   hold.unlock();
   Write(ecb, std::string("HTTP/1.0 200 OK\r\n\r\n") + ecb->lpszQueryString +
                  (together ? " together" : " alone"));

@@ -35,7 +35,9 @@ class PipedProcess : public ::testing::Test {
 };
 
 TEST_F(PipedProcess, ArgumentReachesTheChildWholeAsItsOnlyArgument) {
-  struct Row { std::string given, seen; } rows[] = {
+  struct Row {
+    std::string given, seen;
+  } rows[] = {
       {"/site/a b.php", "/site/a b.php"},
       {"x.php -n -d foo=bar", "x.php -n -d foo=bar"},
       {"-n", "./-n"},
@@ -80,7 +82,9 @@ TEST_F(PipedProcess, WorkingFolderIsSetOnlyWhenGiven) {
 }
 
 TEST_F(PipedProcess, ChildThatCannotStartGivesEmptyOutputAtEndOfFile) {
-  struct Row { std::string program, folder; } rows[] = {
+  struct Row {
+    std::string program, folder;
+  } rows[] = {
       {(folder_ / "no-such-program").string(), ""},
       {kProbe, (folder_ / "no-such-folder").string()},
       {folder_.string(), ""},
@@ -102,7 +106,10 @@ TEST_F(PipedProcess, LargeOutputArrivesWholeAndTheChildIsReaped) {
 }
 
 // A scripted reader: each step answers a byte count (its text) or fails with an errno.
-struct Step { std::string bytes; int error = 0; };
+struct Step {
+  std::string bytes;
+  int error = 0;
+};
 
 platform::PipedProcessOutput ReadScript(const std::vector<Step>& steps,
                                         std::vector<std::size_t>* asked) {
@@ -122,8 +129,11 @@ platform::PipedProcessOutput ReadScript(const std::vector<Step>& steps,
 
 TEST(PipeReadLoop, ReadsPiecesOfSixteenRetriesInterruptsAndStopsAtEnd) {
   std::vector<std::size_t> asked;
-  auto result = ReadScript({{"0123456789abcdef"}, {"", EINTR}, {"0123456789abcdef"},
-                            {"01234567"}, {std::string("\0z", 2)}},
+  auto result = ReadScript({{"0123456789abcdef"},
+                            {"", EINTR},
+                            {"0123456789abcdef"},
+                            {"01234567"},
+                            {std::string("\0z", 2)}},
                            &asked);
   EXPECT_EQ(result.output, "0123456789abcdef0123456789abcdef01234567" + std::string("\0z", 2));
   EXPECT_EQ(result.end, PipeEnd::kEndOfFile);

@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
   if (::getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = '\0';
   std::string report = "argc=" + std::to_string(argc) + "\n";
   for (int i = 1; i < argc; ++i) report += "arg" + std::to_string(i) + "=" + argv[i] + "\n";
-  report += std::string("cwd=") + cwd + "\nstdin=" + StandardInput() + "\nfds=" +
-            OpenDescriptors() + "\n" + SignalState() + "\n";
+  report += std::string("cwd=") + cwd + "\nstdin=" + StandardInput() +
+            "\nfds=" + OpenDescriptors() + "\n" + SignalState() + "\n";
   Write(STDOUT_FILENO, report);
   Write(STDERR_FILENO, "to-stderr\n");
   Write(STDOUT_FILENO, std::string("nul\0after\n", 10));
