@@ -22,7 +22,9 @@
 
 #include "http_server/console/console_byte_text.h"
 #include "http_server/console/console_hit_log.h"
+#include "http_server/console/console_hit_log_delegate.h"
 #include "http_server/console/console_list_box.h"
+#include "http_server/console/console_paint_throttle.h"
 #include "http_server/console/console_window_look.h"
 #include "http_server/core/hit_log.h"
 #include "platform/base/date_time.h"
@@ -58,6 +60,8 @@ TMainForm::TMainForm(platform::ConsoleBridge& bridge, std::string rawCommandLine
   resize(727, 542);
   BuildControls();
   console::UseConsoleFont(this);
+  // Hits arrive faster than a person reads them: the window paints them 10 times a second.
+  new console::TPaintThrottle(this);
   startup_ = std::make_unique<http_server::TServerStartup>(*server_, controls_, preloadedDlls_,
                                                            StrEncryptor1);
   FormCreate();
@@ -144,6 +148,8 @@ QWidget* TMainForm::BuildAccessLogTab() {
   ListView1->setObjectName("ListView1");
   ListView1->setRootIsDecorated(false);
   ListView1->setUniformRowHeights(true);
+  ListView1->setHeader(new console::THitLogHeader(ListView1->header()));
+  ListView1->setItemDelegate(new console::THitLogRowDelegate(ListView1));
   ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
   ListView1->setColumnCount(console::kHitColumnCount);
   ListView1->setHeaderLabels({Utf8("時間"), Utf8("計數"), Utf8("來源IP位址"),

@@ -43,7 +43,9 @@ void TServerCore::StartServer(const std::string& portText) {
     return;
   }
   view_.ShowServerHost(host->officialName, host->firstAddress);
-  if (platform::ListenSocket(listenSocket_, 10) != 0)
+  // A queue of 10 overflows when many clients connect at once, and a dropped client retries
+  // only a second later; with the longest queue the system allows they wait their turn.
+  if (platform::ListenSocket(listenSocket_, platform::kSystemMaxListenBacklog) != 0)
     platform::ThrowAssertion("Unable to Listen", kModule, 225);
   state_.SetServerStopping(false);
   auto* listener = new TListenThread(*this, listenSocket_);

@@ -18,6 +18,9 @@ inline constexpr SocketHandle kInvalidSocket = -1;
 SocketHandle CreateBoundSocket(uint16_t port);
 // listen(); 0 on success, as the platform's listen answers.
 int ListenSocket(SocketHandle sock, int backlog);
+// The largest listen backlog the system grants: listen() caps any larger value at
+// net.core.somaxconn.
+inline constexpr int kSystemMaxListenBacklog = 0x7FFFFFFF;
 
 struct AcceptedConnection {
   SocketHandle sock = kInvalidSocket;

@@ -1,0 +1,40 @@
+// Paints the hit log's rows one text line high, as a report view shows them, whatever the
+// row's texts hold. The tree view measures a row of the log each time it lays the log out,
+// which it does for every added row; measuring the first row's request and header texts
+// line by line was most of what a logged hit cost the console thread.
+#pragma once
+
+#include <QFont>
+#include <QHeaderView>
+#include <QSize>
+#include <QStyledItemDelegate>
+
+namespace console {
+
+class THitLogRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  int OneLineHeight(const QStyleOptionViewItem& option) const;
+
+  mutable QFont measuredFont_;
+  mutable int oneLineHeight_ = -1;
+};
+
+// The hit log's header, which measures its captions once: the tree view asks for the
+// header's size each time it lays the log out, and the captions never change.
+class THitLogHeader : public QHeaderView {
+ public:
+  // Takes over the behaviour of the view's present header; the caller then sets it.
+  explicit THitLogHeader(QHeaderView* present);
+
+  QSize sizeHint() const override;
+
+ private:
+  mutable QSize measured_;
+};
+
+}  // namespace console

@@ -1,0 +1,35 @@
+// Holds back the repaints of one top-level window so that it paints at most once per
+// interval. Every hit hands the console a counter update and a log row; without a limit the
+// console thread would repaint the whole window after each of them, and the listener and the
+// workers, which wait for the console, would wait for those paints too. Widget state changes
+// at once as before; only the painting of the changes is gathered into the next frame.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+class QWidget;
+
+namespace console {
+
+class TPaintThrottle : public QObject {
+ public:
+  static constexpr int kDefaultIntervalMs = 100;  // 10 frames a second
+
+  explicit TPaintThrottle(QWidget* window, int intervalMs = kDefaultIntervalMs);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void PaintHeldBack();
+
+  QWidget* window_;
+  int intervalMs_;
+  QElapsedTimer sinceLastPaint_;
+  QTimer heldBack_;
+  bool passing_ = false;
+};
+
+}  // namespace console
