@@ -66,6 +66,7 @@ TMainForm::TMainForm(platform::ConsoleBridge& bridge, std::string rawCommandLine
                                                            StrEncryptor1);
   FormCreate();
   ConnectSharedControls();
+  SetUpCommands();
 }
 
 void TMainForm::BuildControls() {

@@ -17,6 +17,9 @@
 #include "platform/base/string_list.h"
 
 class QAction;
+class QFileDialog;
+class TfAboutBox;
+class THitDetailForm;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -44,6 +47,32 @@ class TMainForm : public QMainWindow, public http_server::TConsoleView {
   void ClearLog1Click();
   // "E&xit  (Shutdown)": asks the program to end; the exit path follows.
   void Exit1Click();
+
+  // The window's other commands (main_form_commands.cpp).
+  void ServerAddressClick();
+  // Copies the server address; the click of its first press has run before.
+  void ServerAddressDblClick();
+  void ListView1DblClick();
+  void SpeedButton1Click();
+  void BitBtn1Click();
+  void PathInfoOptionsClick();
+  void AboutThisApplication1Click();
+  void BitBtn3Click();
+  void BitBtn4Click();
+  void cbFileEXTChange();
+  void BitBtn9Click();
+  void BitBtn8Click();
+  void BitBtn6Click();
+  void BitBtn7Click();
+  void chk_IntoMaintainClick();
+  void BitBtn2Click();
+  // True when ext stands anywhere inside a row of SupportFileList (a substring test).
+  bool SupportTypeExists(const std::string& ext) const;
+  // True when a row of HakerFileList equals the name.
+  bool HakerFileExists(const std::string& name) const;
+  // The hit detail and About windows that the program made at start (made here otherwise).
+  THitDetailForm* HitDetailForm();
+  TfAboutBox* fAboutBox();
 
   http_server::TServerCore& Server() { return *server_; }
   http_server::TSettingsControls& Controls() { return controls_; }
@@ -99,6 +128,7 @@ class TMainForm : public QMainWindow, public http_server::TConsoleView {
   QAction* CopyLogtoClipboard1 = nullptr;
   QAction* PathInfoOptions1 = nullptr;
   QAction* AboutThisApplication1 = nullptr;
+  QFileDialog* OpenDialog1 = nullptr;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -116,6 +146,17 @@ class TMainForm : public QMainWindow, public http_server::TConsoleView {
   void ShowControls();
   void ConnectSharedControls();
   void PublishAdmittedAddresses();
+  void SetUpCommands();
+  void ConnectCommands();
+  bool Ask(const std::string& question);
+  void ShowError(const std::exception& error);
+  // Writes a settings file of AppDir; a failure shows the platform's file error and answers
+  // false, so the caller skips the rest of its handler.
+  bool WriteSettingsFile(const char* fileName, const platform::StringList& lines);
+  void PublishSupportTypes();
+  void PublishHakerFileNames();
+  // Asks about the selected row and deletes it on Yes; false when nothing was deleted.
+  bool RemoveSelectedRowAsked(QListWidget* list);
 
   platform::ConsoleBridge& bridge_;
   std::string rawCommandLine_;
@@ -128,4 +169,6 @@ class TMainForm : public QMainWindow, public http_server::TConsoleView {
   int32_t hitCount_ = -1;
   bool shown_ = false;
   bool destroyed_ = false;
+  // The preset of cbFileEXT that the user chose; -1 once the user types.
+  int cbFileEXTPreset_ = -1;
 };

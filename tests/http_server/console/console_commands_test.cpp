@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 
+#include "console_test_support.h"
 #include "http_server/console/console_click_watcher.h"
 #include "http_server/console/console_upper_case_validator.h"
 
@@ -77,14 +78,6 @@ TEST(ConsoleCommands, Questions) {
   EXPECT_EQ(console::DeleteItemQuestion(".PDF - PDFFile"), "Delete This Item (.PDF - PDFFile)?");
 }
 
-void SendMouse(QWidget* widget, QEvent::Type type) {
-  QPointF at(5, 5);
-  QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
-                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                    Qt::NoModifier);
-  QCoreApplication::sendEvent(widget, &event);
-}
-
 TEST(ConsoleClickWatcher, ADoubleClickComesAfterExactlyOneClick) {
   QLabel label(QStringLiteral("127.0.0.1"));
   label.resize(100, 20);
@@ -96,10 +89,7 @@ TEST(ConsoleClickWatcher, ADoubleClickComesAfterExactlyOneClick) {
   EXPECT_EQ(events, "click ");
   events.clear();
   // A double click as Qt delivers it: press, release, press, double click, release.
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                            QEvent::MouseButtonPress, QEvent::MouseButtonDblClick,
-                            QEvent::MouseButtonRelease})
-    SendMouse(&label, type);
+  console_test::DoubleClick(&label, QPoint(5, 5));
   EXPECT_EQ(events, "click double ");
 }
 

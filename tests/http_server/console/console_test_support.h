@@ -3,6 +3,7 @@
 // test's answer on it. Screenshots go to the build folder for a person to look at.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -34,6 +35,7 @@ class ModalAnswer {
 // Answers for a message box or dialog.
 std::function<void(QWidget*)> PressYes();
 std::function<void(QWidget*)> PressNo();
+std::function<void(QWidget*)> PressOk();
 // Clicks the push button with this object name inside the modal widget.
 std::function<void(QWidget*)> ClickButtonNamed(const char* objectName);
 // Closes the modal dialog (reject).
@@ -41,6 +43,12 @@ std::function<void(QWidget*)> CloseDialog();
 
 // Runs the event loop until the condition holds or the bound passes; answers the condition.
 bool WaitFor(const std::function<bool()>& condition, int boundMilliseconds = 30000);
+
+// Sends a mouse event of this type (press, release, double click) with the left button at the
+// point, as the window system delivers it.
+void SendMouse(QWidget* widget, int eventType, QPoint at);
+// A double click as Qt delivers it: press, release, press, double click, release.
+void DoubleClick(QWidget* widget, QPoint at);
 
 // Saves an image of the widget as <build>/screenshots/<name>.png; answers the file path.
 QString SaveScreenshot(QWidget* widget, const QString& name);

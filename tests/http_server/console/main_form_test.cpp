@@ -1,0 +1,576 @@
+// The real main window in this process, with its real server on a port the kernel picks,
+// in a settings folder of its own: each command's main path, its silent refusals, the files it
+// writes byte for byte, its questions answered Yes and No, and what the listener and the
+// workers see of its changes.
+#include "http_server/console/main_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QListView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <atomic>
+#include <thread>
+
+#include "console_test_support.h"
+#include "http_server/console/about_box.h"
+#include "http_server/console/console_byte_text.h"
+#include "http_server/console/console_list_box.h"
+#include "http_server/console/encrypt_tool_form.h"
+#include "http_server/console/hit_detail_form.h"
+#include "http_server/console/qt_console_bridge.h"
+#include "http_server/core/settings_files.h"
+#include "platform/base/str_cipher.h"
+#include "platform/base/string_list.h"
+#include "platform/base/text.h"
+#include "zeviq_test_support.h"
+
+namespace {
+
+using Rows = std::vector<std::string>;
+using console_test::ModalAnswer;
+
+// The real bridge, except that addresses are recorded instead of opened and every message
+// text is kept.
+class RecordingBridge : public TQtConsoleBridge {
+ public:
+  void OpenAddress(const std::string& address) override { opened.push_back(address); }
+  platform::MessageAnswer ShowMessage(platform::MessageKind kind, const std::string& text,
+                                      platform::MessageButtons buttons) override {
+    messages.push_back(text);
+    return TQtConsoleBridge::ShowMessage(kind, text, buttons);
+  }
+  std::vector<std::string> opened;
+  std::vector<std::string> messages;
+};
+
+std::string Lines(const Rows& rows) {
+  std::string text;
+  for (const std::string& row : rows) text += row + "\r\n";
+  return text;
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings = folder.Path() + "/";
+    startFolder = text::fs_path::GetCurrentDir();
+    port = zeviq_test::FreePort();
+    portLine = "HttpPort=" + std::to_string(port) + "\r\n";
+    zeviq_test::WriteFile(settings + "HttpPort.txt", portLine);
+  }
+
+  void TearDown() override {
+    // The window stays: workers may still hand updates to it until the process ends.
+    if (form != nullptr) {
+      form->FormDestroy();
+      form->hide();
+    }
+    text::fs_path::SetCurrentDir(startFolder);
+  }
+
+  void Start(const std::vector<std::string>& parameters = {}) {
+    ASSERT_TRUE(text::fs_path::SetCurrentDir(folder.Path()));
+    std::string raw = "\"/opt/zeviq/ZeviqHttpSrvr\"";
+    for (const std::string& parameter : parameters) raw += " " + parameter;
+    form = new TMainForm(bridge, raw, parameters);
+    form->show();
+    ASSERT_TRUE(bridge.messages.empty()) << bridge.messages.front();
+    ASSERT_EQ(form->Server().BoundPort(), port);
+  }
+
+  std::string Settings(const char* name) const { return zeviq_test::ReadFile(settings + name); }
+  bool SettingsExist(const char* name) const { return zeviq_test::FileExists(settings + name); }
+  http_server::TServerState& State() { return form->Server().State(); }
+
+  // A request from another thread while this one runs the console's event loop, as the
+  // server's workers need it to.
+  zeviq_test::RawReply Request(const std::string& target, const char* from = "127.0.0.1") {
+    zeviq_test::RawReply reply;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+      zeviq_test::RawClientOptions options;
+      options.sourceAddress = from;
+      reply = zeviq_test::Exchange(port, zeviq_test::GetRequest(target), options);
+      done = true;
+    });
+    bool finished = console_test::WaitFor([&] { return done.load(); });
+    client.join();
+    EXPECT_TRUE(finished);
+    return reply;
+  }
+
+  void ClickAddress() { QTest::mouseClick(form->ServerAddress, Qt::LeftButton); }
+
+  zeviq_test::TempFolder folder;
+  std::string settings;
+  std::string startFolder;
+  uint16_t port = 0;
+  std::string portLine;
+  RecordingBridge bridge;
+  TMainForm* form = nullptr;
+};
+
+TEST_F(MainWindowTest, ClickingTheAddressOpensTheMainPageAndMakesTheEditTheMainPage) {
+  Start();
+  struct Case {
+    const char* description;
+    QString port;
+    QString mainPage;
+    std::string opened;
+  } cases[] = {
+      {"a usual port", "8080", "/srv/web/index.htm", "Http://127.0.0.1:8080/index.htm"},
+      {"port 80 is left out", "80", "/srv/web/app.dll", "Http://127.0.0.1/app.dll"},
+      {"a blank port keeps its colon", "  ", "/srv/web/a.htm", "Http://127.0.0.1:  /a.htm"},
+  };
+  for (const Case& c : cases) {
+    form->EdHttpPort->setText(c.port);
+    form->EdMainPageFile->setText(c.mainPage);
+    ClickAddress();
+    ASSERT_FALSE(bridge.opened.empty()) << c.description;
+    EXPECT_EQ(bridge.opened.back(), c.opened) << c.description;
+    EXPECT_EQ(State().MainPagePath(), console::FileNameBytes(c.mainPage)) << c.description;
+  }
+}
+
+TEST_F(MainWindowTest, AnEmptyMainPageOpensNothingAndADoubleClickStillCopiesTheAddress) {
+  Start();
+  State().SetMainPagePath("kept.htm");
+  form->EdMainPageFile->clear();
+  ClickAddress();
+  EXPECT_TRUE(bridge.opened.empty());
+  EXPECT_EQ(State().MainPagePath(), "kept.htm");
+
+  QApplication::clipboard()->setText("before");
+  console_test::DoubleClick(form->ServerAddress, QPoint(3, 3));
+  EXPECT_EQ(QApplication::clipboard()->text(), form->ServerAddress->text());
+  EXPECT_NE(form->ServerAddress->text(), QStringLiteral("<Not Set>"));
+
+  // With a main page, the double click has run exactly one click first.
+  form->EdMainPageFile->setText("/srv/web/index.htm");
+  console_test::DoubleClick(form->ServerAddress, QPoint(3, 3));
+  EXPECT_EQ(bridge.opened.size(), 1u);
+}
+
+TEST_F(MainWindowTest, TheChooserSetsTheMainPageByFileNameAndTheCurrentFolder) {
+  const std::string web = settings + "web";
+  ASSERT_EQ(mkdir(web.c_str(), 0755), 0);
+  for (const char* name : {"app.dll", "UPPER.DLL", "notes.txt"})
+    zeviq_test::WriteFile(web + "/" + name, "x");
+  Start();
+
+  bool caseIgnored = false;
+  ModalAnswer answer([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath().toStdString() + "/", settings);
+    EXPECT_EQ(dialog->nameFilters(),
+              QStringList({"ISAPI Application File (*.DLL) (*.dll)",
+                           "Html File (*.Htm , *.Html) (*.Htm *.Html)",
+                           "PHP File (*.PHP,*.PHP4,*.PHPS,*.PHP5) (*.PHP *.PHP4 *.PHPS *.PHP5)"}));
+    EXPECT_EQ(dialog->selectedNameFilter(), dialog->nameFilters().first());
+    dialog->setDirectory(QString::fromStdString(web));
+    // The dialog's list fills in the background; it shows what the filter lets through.
+    auto* list = dialog->findChild<QListView*>("listView");
+    ASSERT_NE(list, nullptr);
+    auto shown = [list] {
+      QStringList names;
+      for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+        names << list->model()->index(row, 0, list->rootIndex()).data().toString();
+      names.sort();
+      return names;
+    };
+    caseIgnored = console_test::WaitFor(
+        [&] { return shown() == QStringList({"UPPER.DLL", "app.dll"}); });
+    // The person types the file's name into the dialog's name box and opens it.
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(web + "/app.dll"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  form->SpeedButton1->click();
+  EXPECT_TRUE(answer.Answered());
+  EXPECT_TRUE(caseIgnored) << "the filter shows *.dll and *.DLL, and no other file";
+  EXPECT_EQ(form->EdMainPageFile->text().toStdString(), web + "/app.dll");
+  EXPECT_EQ(State().MainPagePath(), "app.dll");
+  EXPECT_EQ(text::fs_path::GetCurrentDir(), web);
+  EXPECT_EQ(State().AppDir(), settings) << "the settings folder stays";
+
+  // A click on the address then makes the whole path the main page.
+  ClickAddress();
+  EXPECT_EQ(State().MainPagePath(), web + "/app.dll");
+
+  // Cancelled, the chooser changes nothing.
+  ModalAnswer cancel(console_test::CloseDialog());
+  form->SpeedButton1->click();
+  EXPECT_TRUE(cancel.Answered());
+  EXPECT_EQ(State().MainPagePath(), web + "/app.dll");
+}
+
+TEST_F(MainWindowTest, SaveOptionsWritesTheFourLinesAndTheAddressesOnlyWhenThereAreSome) {
+  Start();
+  form->EdHttpPort->setText("8081 ");
+  form->chkIsEncryptPathInfo->setChecked(true);
+  form->EdMainPageFile->setText("/srv/web/index.htm");
+  form->BitBtn1->click();
+  platform::StringList lines;
+  lines.SetText(Settings("HttpPort.txt"));
+  ASSERT_EQ(lines.Count(), 4);
+  EXPECT_EQ(lines[0], "HttpPort=8081 ");
+  EXPECT_EQ(lines[1], "EncryptPathInfo=TRUE");
+  ASSERT_TRUE(text::StartsWith(lines[2], "ServerMainPage="));
+  std::string enciphered = lines[2].substr(15);
+  EXPECT_EQ(enciphered.size(), 2 + 2 * std::string("/srv/web/index.htm").size());
+  EXPECT_EQ(platform::Decipher(enciphered, "RavnSelk", ""), "/srv/web/index.htm");
+  EXPECT_EQ(lines[3], "CustIPFilter=FALSE");
+  EXPECT_EQ(Settings("HttpPort.txt"), Lines(lines.Lines()));
+  EXPECT_FALSE(SettingsExist("FilterIP.txt"));
+
+  for (const char* address : {"10.0.0.1", "10.0.0.2"}) {
+    form->EdIPAddress->setText(address);
+    form->BitBtn2->click();
+  }
+  form->chkCustIPList->item(1)->setCheckState(Qt::Checked);
+  form->chk_IPFilter->setChecked(true);
+  form->BitBtn1->click();
+  EXPECT_EQ(Settings("FilterIP.txt"), "10.0.0.1\r\n10.0.0.2\r\n") << "the ticks are not stored";
+  EXPECT_TRUE(text::EndsWith(Settings("HttpPort.txt"), "CustIPFilter=TRUE\r\n"));
+}
+
+TEST_F(MainWindowTest, AFailedOptionsWriteShowsTheFileErrorAndSkipsTheAddresses) {
+  Start();
+  // The settings file is replaced through "HttpPort.txt.tmp"; a folder of that name stops it.
+  ASSERT_EQ(mkdir((settings + "HttpPort.txt.tmp").c_str(), 0755), 0);
+  form->EdIPAddress->setText("10.0.0.1");
+  form->BitBtn2->click();
+  ModalAnswer answer(console_test::PressOk());
+  form->BitBtn1->click();
+  EXPECT_TRUE(answer.Answered());
+  ASSERT_EQ(bridge.messages.size(), 1u);
+  EXPECT_TRUE(text::StartsWith(bridge.messages[0], "Cannot create file \"" + settings +
+                                                       "HttpPort.txt\"."))
+      << bridge.messages[0];
+  EXPECT_EQ(Settings("HttpPort.txt"), portLine);
+  EXPECT_FALSE(SettingsExist("FilterIP.txt"));
+}
+
+TEST_F(MainWindowTest, TheMaintenanceSwitchParksTheMainPageAndGivesItBack) {
+  zeviq_test::WriteFile(settings + "index.htm", "<p>the main page</p>");
+  zeviq_test::WriteFile(settings + "InMaintain.htm", "<p>back soon</p>");
+  Start();
+  const QString mainPage = QString::fromStdString(settings + "index.htm");
+  form->EdMainPageFile->setText(mainPage);
+  ClickAddress();
+  EXPECT_NE(Request("/").bytes.find("the main page"), std::string::npos);
+
+  form->chk_IntoMaintain->click();
+  ASSERT_TRUE(form->chk_IntoMaintain->isChecked());
+  EXPECT_EQ(form->chk_IntoMaintain->toolTip(), mainPage);
+  EXPECT_TRUE(form->EdMainPageFile->text().isEmpty());
+  EXPECT_EQ(State().MainPagePath(), "");
+  EXPECT_EQ(State().EdMainPageFileText(), "");
+  EXPECT_NE(Request("/").bytes.find("back soon"), std::string::npos);
+
+  form->BitBtn1->click();
+  EXPECT_NE(Settings("HttpPort.txt").find("\r\nServerMainPage=\r\n"), std::string::npos);
+
+  form->chk_IntoMaintain->click();
+  ASSERT_FALSE(form->chk_IntoMaintain->isChecked());
+  EXPECT_EQ(form->EdMainPageFile->text(), mainPage);
+  EXPECT_EQ(State().MainPagePath(), mainPage.toStdString());
+  EXPECT_TRUE(form->chk_IntoMaintain->toolTip().isEmpty());
+  EXPECT_NE(Request("/").bytes.find("the main page"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, HackerNamesAreAddedInUpperCaseOnceAndRemovedOnYes) {
+  zeviq_test::WriteFile(settings + "index.htm", "<p>welcome</p>");
+  Start({settings + "index.htm"});
+  const Rows builtIn = {"CMD.EXE", "DEFAULT.IDA", "HTTPODBC.DLL", "ROBOTS.TXT", "ROOT.EXE"};
+  ASSERT_EQ(Settings("HakerFileLis.txt"), Lines(builtIn));
+
+  QTest::keyClicks(form->EdAddNewHakerFile, "shell.php");
+  EXPECT_EQ(form->EdAddNewHakerFile->text(), QStringLiteral("SHELL.PHP"));
+  form->BitBtn6->click();
+  Rows withShell = builtIn;
+  withShell.push_back("SHELL.PHP");
+  EXPECT_EQ(Settings("HakerFileLis.txt"), Lines(withShell));
+  EXPECT_EQ(State().HakerFileNames().Lines(), withShell);
+  EXPECT_EQ(form->EdAddNewHakerFile->text(), QStringLiteral("SHELL.PHP")) << "the edit keeps it";
+
+  // Refused silently: a name the list holds, typed in lower case, and a blank one.
+  for (const char* typed : {"cmd.exe", "   "}) {
+    form->EdAddNewHakerFile->clear();
+    QTest::keyClicks(form->EdAddNewHakerFile, typed);
+    form->BitBtn6->click();
+  }
+  EXPECT_EQ(console::ListRows(form->HakerFileList), withShell);
+  EXPECT_TRUE(bridge.messages.empty());
+
+  // The workers use the new name at once: the request blocks its sender.
+  EXPECT_TRUE(Request("/x/shell.php", "127.0.0.3").bytes.empty());
+  EXPECT_TRUE(console_test::WaitFor([&] { return State().IsHakerUser("127.0.0.3"); }));
+
+  form->HakerFileList->setCurrentRow(3);  // ROBOTS.TXT
+  ModalAnswer no(console_test::PressNo());
+  form->BitBtn7->click();
+  EXPECT_TRUE(no.Answered());
+  EXPECT_EQ(bridge.messages.back(), "Delete This Item (ROBOTS.TXT)?");
+  EXPECT_EQ(console::ListRows(form->HakerFileList), withShell);
+
+  ModalAnswer yes(console_test::PressYes());
+  form->BitBtn7->click();
+  EXPECT_TRUE(yes.Answered());
+  const Rows withoutRobots = {"CMD.EXE", "DEFAULT.IDA", "HTTPODBC.DLL", "ROOT.EXE", "SHELL.PHP"};
+  EXPECT_EQ(Settings("HakerFileLis.txt"), Lines(withoutRobots));
+  EXPECT_EQ(State().HakerFileNames().Lines(), withoutRobots);
+
+  // Without a selected row there is no question.
+  size_t asked = bridge.messages.size();
+  form->HakerFileList->clearSelection();
+  form->BitBtn7->click();
+  EXPECT_EQ(bridge.messages.size(), asked);
+}
+
+TEST_F(MainWindowTest, SupportedTypesAreAddedAtTheEndUnlessTheyStandInARowAlready) {
+  Start();
+  const Rows builtIn = http_server::BuiltInSupportTypes().Lines();
+  ASSERT_EQ(Settings("SrvSupportFiles.txt"), Lines(builtIn));
+  struct Case {
+    const char* description;
+    QString ext, desc;
+    bool added;
+  } cases[] = {
+      {"no dot, upper-cased", "txt", "text/plain", true},
+      {".HT stands inside .HTM", ".HT", "text/x", false},
+      {".htm after upper-casing", ".htm", "text/html", false},
+      {"a blank description", ".XYZ", "  ", false},
+      {"a blank extension", " ", "text/plain", false},
+  };
+  for (const Case& c : cases) {
+    form->cbFileEXT->setEditText(c.ext);
+    form->cbFileDesc->setEditText(c.desc);
+    form->BitBtn9->click();
+    EXPECT_EQ(form->SupportFileList->count(), 20) << c.description;
+  }
+  Rows withText = builtIn;
+  withText.push_back(".TXT - text/plain");
+  EXPECT_EQ(Settings("SrvSupportFiles.txt"), Lines(withText));
+  EXPECT_EQ(State().SupportTypes().Lines(), withText);
+  EXPECT_EQ(form->cbFileEXT->currentText(), QStringLiteral(" ")) << "the boxes keep their texts";
+  EXPECT_TRUE(bridge.messages.empty()) << "refusals are silent";
+}
+
+TEST_F(MainWindowTest, SupportedTypesAreRemovedOnYesToTheLastRow) {
+  Start();
+  form->SupportFileList->setCurrentRow(0);
+  ModalAnswer no(console_test::PressNo());
+  form->BitBtn8->click();
+  EXPECT_TRUE(no.Answered());
+  EXPECT_EQ(bridge.messages.back(), "Delete This Item (.HTM  - text/html  )?");
+  EXPECT_EQ(form->SupportFileList->count(), 19);
+
+  for (int left = 19; left > 0; --left) {
+    form->SupportFileList->setCurrentRow(0);
+    ModalAnswer yes(console_test::PressYes());
+    form->BitBtn8->click();
+    ASSERT_TRUE(yes.Answered());
+    ASSERT_EQ(form->SupportFileList->count(), left - 1);
+  }
+  EXPECT_TRUE(SettingsExist("SrvSupportFiles.txt"));
+  EXPECT_EQ(Settings("SrvSupportFiles.txt"), "");
+  EXPECT_TRUE(State().SupportTypes().Empty());
+}
+
+TEST_F(MainWindowTest, AChosenPresetPicksItsDescriptionButTypedTextPicksNone) {
+  Start();
+  ASSERT_EQ(form->cbFileEXT->count(), 13);
+  form->cbFileEXT->setCurrentIndex(8);
+  emit form->cbFileEXT->activated(8);
+  EXPECT_EQ(form->cbFileDesc->currentText(), QStringLiteral("library/bpl"));
+
+  form->cbFileDesc->setEditText("custom/type");
+  QTest::keyClicks(form->cbFileEXT->lineEdit(), "X");
+  EXPECT_EQ(form->cbFileEXT->currentIndex(), 8) << "Qt keeps the old index";
+  EXPECT_EQ(form->cbFileDesc->currentText(), QStringLiteral("custom/type"));
+}
+
+TEST_F(MainWindowTest, RemovingABlockedAddressFindsItsRowAgainAfterTheQuestion) {
+  zeviq_test::WriteFile(settings + "HakerLis.txt", "10.0.0.1\r\n10.0.0.2\r\n10.0.0.3\r\n");
+  Start();
+  ASSERT_TRUE(State().IsHakerUser("10.0.0.2"));
+
+  {
+    ModalAnswer untouched(console_test::PressYes());
+    form->BitBtn3->click();
+    EXPECT_FALSE(untouched.Answered());
+    EXPECT_TRUE(bridge.messages.empty()) << "no selected row, no question";
+  }
+
+  form->HakerList->setCurrentRow(1);
+  ModalAnswer no(console_test::PressNo());
+  form->BitBtn3->click();
+  EXPECT_TRUE(no.Answered());
+  EXPECT_EQ(bridge.messages.back(), "Delete This RemoteHost (10.0.0.2)?");
+  EXPECT_TRUE(State().IsHakerUser("10.0.0.2"));
+
+  // While the question is open a worker refills the list box; the console thread runs it.
+  std::thread worker;
+  std::atomic<bool> refilled{false};
+  ModalAnswer yes([&](QWidget* box) {
+    worker = std::thread([&] {
+      bridge.RunOnConsoleThread([&] {
+        form->RefillHakerList({"10.0.0.3", "10.0.0.0", "10.0.0.2", "10.0.0.1"});
+      });
+      refilled = true;
+    });
+    EXPECT_TRUE(console_test::WaitFor([&] { return refilled.load(); }));
+    console_test::PressYes()(box);
+  });
+  form->BitBtn3->click();
+  worker.join();
+  EXPECT_TRUE(yes.Answered());
+  EXPECT_EQ(console::ListRows(form->HakerList), (Rows{"10.0.0.0", "10.0.0.1", "10.0.0.3"}));
+  EXPECT_FALSE(State().IsHakerUser("10.0.0.2"));
+  EXPECT_TRUE(State().IsHakerUser("10.0.0.1"));
+  EXPECT_EQ(Settings("HakerLis.txt"), "10.0.0.1\r\n10.0.0.2\r\n10.0.0.3\r\n") << "nothing written";
+
+  // The exit path writes the list box.
+  form->FormDestroy();
+  EXPECT_EQ(Settings("HakerLis.txt"), "10.0.0.0\r\n10.0.0.1\r\n10.0.0.3\r\n");
+}
+
+TEST_F(MainWindowTest, SavingBlockedAddressesWritesTheListBoxAndBlocksWhatItHolds) {
+  Start();
+  form->BitBtn4->click();
+  EXPECT_FALSE(SettingsExist("HakerLis.txt")) << "an empty list box writes nothing";
+
+  // What the hit detail window adds stands only in the list box until it is saved.
+  console::AddSortedListRow(form->HakerList, "127.0.0.5");
+  console::AddSortedListRow(form->HakerList, "10.0.0.9");
+  EXPECT_FALSE(State().IsHakerUser("127.0.0.5"));
+  form->BitBtn4->click();
+  EXPECT_EQ(Settings("HakerLis.txt"), "10.0.0.9\r\n127.0.0.5\r\n");
+  EXPECT_EQ(State().HakerAddrList().Lines(), (Rows{"10.0.0.9", "127.0.0.5"}));
+  zeviq_test::RawReply refused = Request("/index.htm", "127.0.0.5");
+  EXPECT_TRUE(refused.bytes.empty());
+
+  // Emptied, the list box leaves the file as it was.
+  form->HakerList->clear();
+  form->BitBtn4->click();
+  EXPECT_EQ(Settings("HakerLis.txt"), "10.0.0.9\r\n127.0.0.5\r\n");
+}
+
+TEST_F(MainWindowTest, AnAddedAddressIsUntickedAndAdmittedOnlyOnceTicked) {
+  zeviq_test::WriteFile(settings + "index.htm", "<p>welcome</p>");
+  Start({settings + "index.htm"});
+  form->EdIPAddress->clear();
+  form->BitBtn2->click();
+  EXPECT_EQ(form->chkCustIPList->count(), 0) << "an empty address is not added";
+
+  form->EdIPAddress->setText("127.0.0.2");
+  form->BitBtn2->click();
+  ASSERT_EQ(form->chkCustIPList->count(), 1);
+  EXPECT_EQ(form->chkCustIPList->item(0)->checkState(), Qt::Unchecked);
+  EXPECT_TRUE(form->EdIPAddress->text().isEmpty());
+
+  form->chk_IPFilter->click();
+  ASSERT_TRUE(State().IsIPFilterOn());
+  EXPECT_TRUE(Request("/", "127.0.0.2").bytes.empty()) << "unticked, the address is refused";
+  form->chkCustIPList->item(0)->setCheckState(Qt::Checked);
+  EXPECT_NE(Request("/", "127.0.0.2").bytes.find("welcome"), std::string::npos);
+  EXPECT_TRUE(Request("/", "127.0.0.4").bytes.empty()) << "an address not on the list";
+}
+
+TEST_F(MainWindowTest, ADoubleClickInTheHitLogShowsTheSelectedRow) {
+  zeviq_test::WriteFile(settings + "index.htm", "<p>welcome</p>");
+  Start({settings + "index.htm"});
+  EXPECT_EQ(bridge.opened,
+            (std::vector<std::string>{"Http://127.0.0.1:" + std::to_string(port) + "/"}));
+  Request("/index.htm");
+  Request("/%BA%F4%AD%B6.htm");  // Big5 for a page name in Chinese
+  Request("/missing.htm");
+  ASSERT_TRUE(console_test::WaitFor([&] { return form->ListView1->topLevelItemCount() == 4; }));
+  EXPECT_TRUE(form->ListView1->topLevelItem(2)->text(3).contains(QStringLiteral("網頁.htm")));
+  console_test::SaveScreenshot(form, QStringLiteral("main_window"));
+
+  // Without a selected row, nothing opens.
+  form->ListView1->clearSelection();
+  {
+    ModalAnswer none(console_test::CloseDialog());
+    form->ListView1DblClick();
+    EXPECT_FALSE(none.Answered());
+  }
+
+  QTreeWidgetItem* row = form->ListView1->topLevelItem(1);
+  QString shown;
+  ModalAnswer detail([&](QWidget* modal) {
+    auto* window = dynamic_cast<THitDetailForm*>(modal);
+    ASSERT_NE(window, nullptr);
+    shown = window->FileLab->text();
+    window->NextBut->click();
+    window->Button1->click();
+    window->OKBut->click();
+  });
+  // The release that ends this double click goes to the modal window, which takes it.
+  QPoint place = form->ListView1->visualItemRect(row).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                            QEvent::MouseButtonPress, QEvent::MouseButtonDblClick})
+    console_test::SendMouse(form->ListView1->viewport(), type, place);
+  EXPECT_TRUE(detail.Answered());
+  EXPECT_EQ(shown, QStringLiteral("index.htm"));
+  EXPECT_EQ(form->ListView1->selectedItems().value(0), form->ListView1->topLevelItem(2));
+  EXPECT_EQ(console::ListRows(form->HakerList), (Rows{"127.0.0.1"}))
+      << "the detail window adds to the main window's list box";
+}
+
+TEST_F(MainWindowTest, TheToolWindowsOpenModallyAndTheEncryptToolIsFreshEachTime) {
+  Start();
+  auto encryptTools = [] {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (dynamic_cast<TfEncryptTool*>(widget) != nullptr) ++count;
+    return count;
+  };
+  for (int use = 0; use < 2; ++use) {
+    ModalAnswer answer([&](QWidget* modal) {
+      auto* tool = dynamic_cast<TfEncryptTool*>(modal);
+      ASSERT_NE(tool, nullptr);
+      EXPECT_EQ(encryptTools(), 1);
+      EXPECT_TRUE(tool->EdCmdStr->text().isEmpty());
+      tool->EdCmdStr->setText("left behind");
+      tool->BitBtn1->click();
+    });
+    form->PathInfoOptions1->trigger();
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_EQ(encryptTools(), 0) << "destroyed when it closes";
+  }
+
+  ModalAnswer about([&](QWidget* modal) {
+    auto* box = dynamic_cast<TfAboutBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->ProductName->text(), QStringLiteral("Talvenn 2005"));
+    box->OKButton->click();
+  });
+  form->AboutThisApplication1->trigger();
+  EXPECT_TRUE(about.Answered());
+}
+
+TEST_F(MainWindowTest, CopyLogToClipboardDoesNothing) {
+  Start();
+  QApplication::clipboard()->setText("before");
+  form->CopyLogtoClipboard1->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+  EXPECT_EQ(form->ListView1->topLevelItemCount(), 1);
+}
+
+}  // namespace
