@@ -128,17 +128,21 @@ QWidget* TMainForm::BuildTopPanel() {
   chkIsEncryptPathInfo->setObjectName("chkIsEncryptPathInfo");
   chk_IntoMaintain = new QCheckBox("To Maintain Status , auto remind users.");
   chk_IntoMaintain->setObjectName("chk_IntoMaintain");
-  grid->addWidget(BitBtn1, 0, 2);
-  grid->addWidget(chkIsEncryptPathInfo, 1, 2);
-  grid->addWidget(chk_IntoMaintain, 2, 2);
+  // The options stand in two rows so that the main page box below them has room.
+  auto* options = new QHBoxLayout;
+  options->addWidget(BitBtn1);
+  options->addWidget(chkIsEncryptPathInfo);
+  grid->addLayout(options, 0, 2);
+  grid->addWidget(chk_IntoMaintain, 1, 2);
   auto* mainPageGroup = new QGroupBox("Server Main Page File:");
   auto* mainPageRow = new QHBoxLayout(mainPageGroup);
+  mainPageRow->setContentsMargins(6, 2, 6, 2);
   EdMainPageFile = new QLineEdit;
   EdMainPageFile->setObjectName("EdMainPageFile");
   SpeedButton1 = NamedButton("SpeedButton1", "...");
   mainPageRow->addWidget(EdMainPageFile, 1);
   mainPageRow->addWidget(SpeedButton1);
-  grid->addWidget(mainPageGroup, 3, 2, 1, 1);
+  grid->addWidget(mainPageGroup, 2, 2, 2, 1);
   grid->setColumnStretch(1, 1);
   grid->setColumnStretch(2, 2);
   return panel;
