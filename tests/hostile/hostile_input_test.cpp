@@ -91,7 +91,7 @@ std::vector<Row> TraversalRows(const HostileSite& site) {
 
 TEST_F(HostileInput, NoTraversalReachesTheCanaryInAnyEncoding) { RunRows(TraversalRows(site)); }
 
-TEST_F(HostileInput, ANulByteInThePathNamesNoFile) {
+TEST_F(HostileInput, ANulByteOrASwitchInThePathNamesNoFile) {
   RunRows({
       {"NUL before .htm after a script", GetRequest("/index.php%00.htm"), Expect::kNotFound},
       {"NUL before .htm", GetRequest("/index%00.htm"), Expect::kNotFound},
@@ -101,6 +101,8 @@ TEST_F(HostileInput, ANulByteInThePathNamesNoFile) {
       {"NUL after the library", GetRequest("/MorvenWebDev_App01.dll%00.htm"), Expect::kNotFound},
       {"NUL before the path information", GetRequest("/MorvenWebDev_App01.dll%00/x"),
        Expect::kNotFound},
+      {"an interpreter switch after a script", GetRequest("/index.php%20-s"), Expect::kNotFound},
+      {"an interpreter switch as the query", GetRequest("/index.php?-s"), Expect::kPhpAnswer},
       {"NUL in a climb to the canary",
        GetRequest("/%2e%2e/" + site.CanaryName() + "/canary.htm%00.jpg"),
        Expect::kNotFound},

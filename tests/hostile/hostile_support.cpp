@@ -86,6 +86,24 @@ void CopyFile(const std::string& from, const std::string& to) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
 }
 
+// Binds a client socket to 127.0.0.1 and a port below the kernel's range of ephemeral
+// ports. Tests that run beside this one pick their servers' ports from that range; a flood of
+// client connections taken from it could hold the very port such a server is about to bind.
+bool BindBelowEphemeralPorts(int sock) {
+  static std::atomic<unsigned> next{static_cast<unsigned>(std::random_device{}())};
+  int low = 32768;
+  std::istringstream range(zeviq_test::ReadFile("/proc/sys/net/ipv4/ip_local_port_range"));
+  range >> low;
+  const unsigned span = low > 12000 ? 10000u : 0u;
+  for (int attempt = 0; span != 0 && attempt < 200; ++attempt) {
+    uint16_t port = static_cast<uint16_t>(low - 1 - static_cast<int>(next++ % span));
+    sockaddr_in source = Loopback("127.0.0.1", port);
+    if (::bind(sock, reinterpret_cast<sockaddr*>(&source), sizeof source) == 0) return true;
+    if (errno != EADDRINUSE) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 ProcessCounts CountsOf(pid_t pid) {
@@ -222,6 +240,7 @@ std::vector<zeviq_test::RawReply> ExchangeAtOnce(uint16_t port,
   for (std::size_t i = 0; i < requests.size(); ++i) {
     Pending& p = pending[i];
     p.sock = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (p.sock >= 0) BindBelowEphemeralPorts(p.sock);
     if (p.sock < 0) {
       p.done = true;
       continue;
@@ -279,6 +298,7 @@ std::vector<zeviq_test::RawReply> ExchangeAtOnce(uint16_t port,
 
 HeldConnection::HeldConnection(uint16_t port) {
   sock_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (sock_ >= 0) BindBelowEphemeralPorts(sock_);
   sockaddr_in target = Loopback("127.0.0.1", port);
   if (sock_ >= 0 && ::connect(sock_, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
     ::close(sock_);

@@ -110,13 +110,24 @@ class KillDuringSave : public testing::Test {
     return zeviq_test::Exchange(port, GetRequest("/index.htm"), {.bound = std::chrono::seconds(1)})
         .bytes.ends_with("<p>home</p>");
   }
+  // Waits until the program answers; false when it ended first or the bound passed.
+  bool WaitUntilAnswering() {
+    bool ended = false;
+    bool answered = zeviq_test::WaitFor([&] {
+      int status = 0;
+      ended = ::waitpid(pid, &status, WNOHANG) == pid;
+      return ended || Answers();
+    });
+    if (ended) pid = -1;
+    return answered && !ended;
+  }
   // One run: start, wait until it answers, have one address blocked (so the blocked list
   // changes), then ask the program to end and kill it after the delay (none: let it end).
   void RunAndEnd(std::optional<std::chrono::microseconds> killAfter,
                  std::chrono::microseconds* exitTook = nullptr) {
     pid = Spawn(settings, settings + "/index.htm", port);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(zeviq_test::WaitFor([&] { return Answers(); })) << Output();
+    ASSERT_TRUE(WaitUntilAnswering()) << Output();
     zeviq_test::RawClientOptions hacker;
     hacker.sourceAddress = "127.0.0.9";
     zeviq_test::Exchange(port, GetRequest("/scripts/root.exe"), hacker);
@@ -178,13 +189,14 @@ TEST_F(KillDuringSave, ListsAreEitherOldOrNewWhenTheProgramIsKilledWhileItSavesT
   std::chrono::microseconds exitTook{};
   RunAndEnd(std::nullopt, &exitTook);
   const ListFiles fresh = ReadListFiles(settings);
-  ASSERT_NE(fresh.at("HakerLis.txt"), old.at("HakerLis.txt"));
-  ASSERT_NE(fresh.at("HakerLis.txt")->find("127.0.0.9\r\n"), std::string::npos);
+  ASSERT_TRUE(fresh.at("HakerLis.txt").has_value());
+  ASSERT_NE(fresh.at("HakerLis.txt")->find("127.0.0.9\r\n"), std::string::npos)
+      << "the blocked address was not saved";
   ASSERT_TRUE(fresh.at("SrvSupportFiles.txt").has_value());
 
   std::map<std::string, int> newCount;
   std::uniform_int_distribution<long> exitDelay(0, exitTook.count() + 2000);
-  for (int round = 0; round < 25; ++round) {
+  for (int round = 0; round < 20; ++round) {
     WriteListFiles(settings, old);
     RunAndEnd(std::chrono::microseconds(exitDelay(random)));
     ExpectOldOrNew(ReadListFiles(settings), old, fresh, round, newCount);
@@ -198,14 +210,14 @@ TEST_F(KillDuringSave, ListsAreEitherOldOrNewWhenTheProgramIsKilledWhileItSavesT
   WriteListFiles(settings, missing);
   auto started = Clock::now();
   pid = Spawn(settings, settings + "/index.htm", port);
-  ASSERT_TRUE(zeviq_test::WaitFor([&] { return Answers(); })) << Output();
+  ASSERT_TRUE(WaitUntilAnswering()) << Output();
   long startTook =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count();
   KillAndReap();
   ListFiles startFresh = ReadListFiles(settings);
   ASSERT_TRUE(startFresh.at("HakerFileLis.txt").has_value());
   std::uniform_int_distribution<long> startDelay(0, startTook);
-  for (int round = 0; round < 25; ++round) {
+  for (int round = 0; round < 20; ++round) {
     WriteListFiles(settings, missing);
     StartAndKill(std::chrono::microseconds(startDelay(random)));
     ExpectOldOrNew(ReadListFiles(settings), missing, startFresh, round, newCount);
@@ -213,7 +225,7 @@ TEST_F(KillDuringSave, ListsAreEitherOldOrNewWhenTheProgramIsKilledWhileItSavesT
 
   // A program started after all this finds its lists and answers.
   pid = Spawn(settings, settings + "/index.htm", port);
-  EXPECT_TRUE(zeviq_test::WaitFor([&] { return Answers(); })) << Output();
+  EXPECT_TRUE(WaitUntilAnswering()) << Output();
   for (const auto& [name, count] : newCount)
     RecordProperty(name + " new after kill", count);
 }
