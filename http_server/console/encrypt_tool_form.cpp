@@ -10,10 +10,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "build_config.h"
 #include "http_server/console/console_byte_text.h"
 #include "http_server/console/console_window_look.h"
-#include "platform/base/str_cipher.h"
 
 namespace {
 
@@ -95,8 +93,9 @@ void TfEncryptTool::FormShow() {
 }
 
 void TfEncryptTool::BitBtn2Click() {
-  std::string enciphered = platform::CipherText(
-      console::TypedBytes(EdCmdStr->text()), console::TypedBytes(EdEncryptKeyStr->text()),
-      build_config::kServerDefaultKey, platform::CipherDirection::kEncipher);
+  // An empty key box means the component's DefaultKeyStr.
+  std::string enciphered = StrEncryptor.EncryptStr(console::TypedBytes(EdCmdStr->text()),
+                                                   console::TypedBytes(EdEncryptKeyStr->text()),
+                                                   true);
   EdResultStr->setText(console::ShowBytes(enciphered));
 }

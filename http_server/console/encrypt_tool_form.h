@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include "http_server/core/str_encryptor.h"
+
 class QLineEdit;
 class QPushButton;
 
@@ -23,6 +25,8 @@ class TfEncryptTool : public QDialog {
   QLineEdit* EdResultStr = nullptr;
   QPushButton* BitBtn2 = nullptr;
   QPushButton* BitBtn1 = nullptr;
+  // The server's cipher component, with its default key.
+  http_server::TStrEncryptor StrEncryptor;
 
  protected:
   void showEvent(QShowEvent* event) override;
