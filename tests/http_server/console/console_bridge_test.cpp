@@ -1,0 +1,145 @@
+// The hand-over to the console thread: steps run on the console thread, in order, each
+// caller waits for its own step, and the console thread goes on running steps while one of
+// them holds a message box open.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "console_test_support.h"
+#include "http_server/console/qt_console_bridge.h"
+
+namespace {
+
+bool OnConsoleThread() { return QThread::currentThread() == qApp->thread(); }
+
+// Waits without running the event loop, so steps pile up behind the running one.
+bool WaitWithoutEvents(const std::function<bool()>& condition) {
+  auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > bound) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+TEST(ConsoleBridgeTest, OnTheConsoleThreadTheStepRunsAtOnce) {
+  TQtConsoleBridge bridge;
+  bool ran = false;
+  bridge.RunOnConsoleThread([&] { ran = true; });
+  EXPECT_TRUE(ran);
+}
+
+TEST(ConsoleBridgeTest, StepsOfManyThreadsRunOnTheConsoleThreadEachInItsCallersOrder) {
+  TQtConsoleBridge bridge;
+  constexpr int kThreads = 8;
+  constexpr int kStepsEach = 200;
+  std::vector<std::vector<int>> seen(kThreads);  // touched only on the console thread
+  std::atomic<int> offThread{0};
+  std::atomic<int> notRunOnReturn{0};
+  std::atomic<int> finished{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < kThreads; ++t) {
+    callers.emplace_back([&, t] {
+      for (int i = 0; i < kStepsEach; ++i) {
+        bool ran = false;
+        bridge.RunOnConsoleThread([&] {
+          if (!OnConsoleThread()) ++offThread;
+          seen[t].push_back(i);
+          ran = true;
+        });
+        if (!ran) ++notRunOnReturn;
+      }
+      ++finished;
+    });
+  }
+  bool allDone = console_test::WaitFor([&] { return finished.load() == kThreads; });
+  for (std::thread& caller : callers) caller.join();
+  ASSERT_TRUE(allDone);
+  EXPECT_EQ(offThread.load(), 0);
+  EXPECT_EQ(notRunOnReturn.load(), 0);
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_EQ(seen[t].size(), static_cast<size_t>(kStepsEach));
+    for (int i = 0; i < kStepsEach; ++i) EXPECT_EQ(seen[t][i], i);
+  }
+  EXPECT_EQ(bridge.PendingStepCount(), 0u);
+}
+
+TEST(ConsoleBridgeTest, AnExceptionOfTheStepReachesItsCaller) {
+  TQtConsoleBridge bridge;
+  std::atomic<bool> caught{false};
+  std::atomic<bool> done{false};
+  std::thread caller([&] {
+    try {
+      bridge.RunOnConsoleThread([] { throw std::runtime_error("step failed"); });
+    } catch (const std::runtime_error& e) {
+      caught = std::string(e.what()) == "step failed";
+    }
+    done = true;
+  });
+  bool ended = console_test::WaitFor([&] { return done.load(); });
+  caller.join();
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(caught.load());
+}
+
+// Steps queued behind one that opens a message box, and steps queued while it is open, run
+// in the box's event loop in their order.
+TEST(ConsoleBridgeTest, StepsRunInOrderWhileAStepHoldsAMessageBoxOpen) {
+  TQtConsoleBridge bridge;
+  std::vector<std::string> order;  // touched only on the console thread
+  std::thread boxCaller;
+  std::thread behindCaller;
+  std::thread laterCaller;
+  std::atomic<bool> laterDone{false};
+  std::atomic<int> finished{0};
+
+  console_test::ModalAnswer answer([&](QWidget* box) {
+    laterCaller = std::thread([&] {
+      bridge.RunOnConsoleThread([&] { order.push_back("later"); });
+      laterDone = true;
+      ++finished;
+    });
+    EXPECT_TRUE(console_test::WaitFor([&] { return laterDone.load(); }));
+    console_test::PressOk()(box);
+  });
+
+  // The first step, running on the console thread, lets the other two queue up behind it.
+  std::thread firstCaller([&] {
+    bridge.RunOnConsoleThread([&] {
+      order.push_back("first");
+      boxCaller = std::thread([&] {
+        bridge.RunOnConsoleThread([&] {
+          bridge.ShowMessage(platform::MessageKind::kInformation, "Box",
+                             platform::MessageButtons::kOk);
+          order.push_back("box closed");
+        });
+        ++finished;
+      });
+      EXPECT_TRUE(WaitWithoutEvents([&] { return bridge.PendingStepCount() == 1; }));
+      behindCaller = std::thread([&] {
+        bridge.RunOnConsoleThread([&] { order.push_back("behind"); });
+        ++finished;
+      });
+      EXPECT_TRUE(WaitWithoutEvents([&] { return bridge.PendingStepCount() == 2; }));
+    });
+    ++finished;
+  });
+
+  bool allDone = console_test::WaitFor([&] { return finished.load() == 4; });
+  firstCaller.join();
+  boxCaller.join();
+  behindCaller.join();
+  if (laterCaller.joinable()) laterCaller.join();
+  ASSERT_TRUE(allDone);
+  EXPECT_TRUE(answer.Answered());
+  EXPECT_EQ(order, (std::vector<std::string>{"first", "behind", "later", "box closed"}));
+}
+
+}  // namespace
