@@ -133,10 +133,17 @@ std::string StringList::Text() const {
 std::string ReadFileBytes(const std::string& fileName) {
   int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowFileOpen(fileName, errno);
-  std::string data;
-  char buf[65536];
+  // One allocation of the size the file has now; a file that grows meanwhile is read to its
+  // end all the same, and one that shrinks gives what it still holds.
+  struct stat info {};
+  std::size_t expected = 0;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    expected = static_cast<std::size_t>(info.st_size);
+  std::string data(expected + 1, '\0');
+  std::size_t filled = 0;
   while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (filled == data.size()) data.resize(data.size() * 2);
+    ssize_t n = ::read(fd, data.data() + filled, data.size() - filled);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       int err = errno;
@@ -144,9 +151,10 @@ std::string ReadFileBytes(const std::string& fileName) {
       ThrowFileOpen(fileName, err);
     }
     if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
+    filled += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  data.resize(filled);
   return data;
 }
 
