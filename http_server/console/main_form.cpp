@@ -422,7 +422,10 @@ void TMainForm::AddErrorLine(const std::string& line) {
 }
 
 void TMainForm::RefillHakerList(const std::vector<std::string>& addresses) {
-  console::SetListRows(HakerList, SortedRows(addresses));
+  std::vector<std::string> rows = SortedRows(addresses);
+  // Every logged hit refills the list; when the rows shown are those already, nothing changes.
+  if (console::ListRows(HakerList) == rows) return;
+  console::SetListRows(HakerList, rows);
 }
 
 void TMainForm::ShowServerHost(const std::string& name, const std::string& address) {
