@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh" debian-packages.txt
-"$root/scripts/build.sh"
+TARGETS="ZeviqHttpSrvr MorvenWebDev_App01 demo_pictures" "$root/scripts/build.sh"
 site="$root/build/site"
 mkdir -p "$site"
 cp -r "$root/site/." "$site/"
