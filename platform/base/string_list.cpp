@@ -175,11 +175,11 @@ void WriteFileBytes(const std::string& fileName, std::string_view bytes) {
     done += static_cast<std::size_t>(n);
   }
   // The descriptor is closed whether or not the flush succeeded.
-  int err = ::fsync(fd) != 0 ? errno : 0;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) {
+  int flushError = ::fsync(fd) != 0 ? errno : 0;
+  if (::close(fd) != 0 && flushError == 0) flushError = errno;
+  if (flushError != 0) {
     ::unlink(tmp.c_str());
-    ThrowFileCreate(fileName, err);
+    ThrowFileCreate(fileName, flushError);
   }
   if (::rename(tmp.c_str(), fileName.c_str()) != 0) {
     int err = errno;
