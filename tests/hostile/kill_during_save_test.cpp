@@ -106,8 +106,8 @@ class KillDuringSave : public testing::Test {
   void TearDown() override {
     if (pid > 0) KillAndReap();
   }
-  bool Answers() {
-    return zeviq_test::Exchange(port, GetRequest("/index.htm"), {.bound = std::chrono::seconds(1)})
+  bool Answers(std::chrono::seconds bound = std::chrono::seconds(1)) {
+    return zeviq_test::Exchange(port, GetRequest("/index.htm"), {.bound = bound})
         .bytes.ends_with("<p>home</p>");
   }
   // Waits until the program answers; false when it ended first or the bound passed.
@@ -131,8 +131,9 @@ class KillDuringSave : public testing::Test {
     zeviq_test::RawClientOptions hacker;
     hacker.sourceAddress = "127.0.0.9";
     zeviq_test::Exchange(port, GetRequest("/scripts/root.exe"), hacker);
-    // The hit's log step refills the console's list before this answer is sent.
-    ASSERT_TRUE(Answers());
+    // The hit's log step refills the console's list before this answer is sent; refilling
+    // the long list may take a while in an instrumented build.
+    ASSERT_TRUE(Answers(std::chrono::seconds(60)));
     auto asked = Clock::now();
     ::kill(pid, SIGTERM);
     if (killAfter) {
