@@ -30,14 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-sockaddr_in Loopback(const std::string& address, uint16_t port) {
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  ::inet_pton(AF_INET, address.c_str(), &addr.sin_addr);
-  return addr;
-}
-
 // The console paints through Qt, which borrows threads from its own pool for the work and
 // lets them go after a while of rest; each of them holds an event descriptor. Those come and
 // go on their own and belong to no request, so they are not counted.
@@ -97,7 +89,7 @@ bool BindBelowEphemeralPorts(int sock) {
   const unsigned span = low > 12000 ? 10000u : 0u;
   for (int attempt = 0; span != 0 && attempt < 200; ++attempt) {
     uint16_t port = static_cast<uint16_t>(low - 1 - static_cast<int>(next++ % span));
-    sockaddr_in source = Loopback("127.0.0.1", port);
+    sockaddr_in source = zeviq_test::LoopbackAddress("127.0.0.1", port);
     if (::bind(sock, reinterpret_cast<sockaddr*>(&source), sizeof source) == 0) return true;
     if (errno != EADDRINUSE) return false;
   }
@@ -235,7 +227,7 @@ std::vector<zeviq_test::RawReply> ExchangeAtOnce(uint16_t port,
   std::vector<zeviq_test::RawReply> replies(requests.size());
   std::vector<Pending> pending(requests.size());
   int epoll = ::epoll_create1(EPOLL_CLOEXEC);
-  sockaddr_in target = Loopback("127.0.0.1", port);
+  sockaddr_in target = zeviq_test::LoopbackAddress("127.0.0.1", port);
   std::size_t open = 0;
   for (std::size_t i = 0; i < requests.size(); ++i) {
     Pending& p = pending[i];
@@ -299,7 +291,7 @@ std::vector<zeviq_test::RawReply> ExchangeAtOnce(uint16_t port,
 HeldConnection::HeldConnection(uint16_t port) {
   sock_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (sock_ >= 0) BindBelowEphemeralPorts(sock_);
-  sockaddr_in target = Loopback("127.0.0.1", port);
+  sockaddr_in target = zeviq_test::LoopbackAddress("127.0.0.1", port);
   if (sock_ >= 0 && ::connect(sock_, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
     ::close(sock_);
     sock_ = -1;
@@ -313,14 +305,7 @@ HeldConnection::HeldConnection(HeldConnection&& other) noexcept : sock_(other.so
 }
 
 bool HeldConnection::Send(const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sock_ >= 0 && sent < bytes.size()) {
-    ssize_t n = ::send(sock_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return sock_ >= 0;
+  return sock_ >= 0 && zeviq_test::SendEverything(sock_, bytes);
 }
 
 std::size_t HeldConnection::ReadAtLeast(std::size_t count, std::chrono::milliseconds bound) {

@@ -23,12 +23,6 @@
 extern char** environ;
 
 namespace zeviq_test {
-namespace {
-
-// A server that has gone must never end a test program.
-[[maybe_unused]] const bool kBrokenPipesIgnored = (::signal(SIGPIPE, SIG_IGN), true);
-
-using Clock = std::chrono::steady_clock;
 
 sockaddr_in LoopbackAddress(const std::string& address, uint16_t port) {
   sockaddr_in addr{};
@@ -36,15 +30,6 @@ sockaddr_in LoopbackAddress(const std::string& address, uint16_t port) {
   addr.sin_port = htons(port);
   ::inet_pton(AF_INET, address.c_str(), &addr.sin_addr);
   return addr;
-}
-
-bool PortAnswers(uint16_t port) {
-  int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (sock < 0) return false;
-  sockaddr_in addr = LoopbackAddress("127.0.0.1", port);
-  bool ok = ::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  ::close(sock);
-  return ok;
 }
 
 bool SendEverything(int sock, const std::string& bytes) {
@@ -56,6 +41,22 @@ bool SendEverything(int sock, const std::string& bytes) {
     sent += static_cast<std::size_t>(n);
   }
   return true;
+}
+
+namespace {
+
+// A server that has gone must never end a test program.
+[[maybe_unused]] const bool kBrokenPipesIgnored = (::signal(SIGPIPE, SIG_IGN), true);
+
+using Clock = std::chrono::steady_clock;
+
+bool PortAnswers(uint16_t port) {
+  int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (sock < 0) return false;
+  sockaddr_in addr = LoopbackAddress("127.0.0.1", port);
+  bool ok = ::connect(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(sock);
+  return ok;
 }
 
 // Reads until the peer closes (or resets) the connection, within the bound.

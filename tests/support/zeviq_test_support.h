@@ -20,6 +20,7 @@
 // the server closes the connection. Every wait is bounded (30 s by default).
 #pragma once
 
+#include <netinet/in.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -35,6 +36,11 @@ std::string ServerProgramPath();
 
 // A port that the kernel reports free right now.
 uint16_t FreePort();
+
+// The IPv4 socket address of a dotted loopback address and a port.
+sockaddr_in LoopbackAddress(const std::string& address, uint16_t port);
+// Sends every byte (retrying on EINTR, never raising SIGPIPE); false when a send fails.
+bool SendEverything(int sock, const std::string& bytes);
 
 // Waits until the condition holds, checking it again and again within the bound.
 bool WaitFor(const std::function<bool()>& condition,

@@ -31,10 +31,7 @@ std::string RealPath(const std::string& path) {
 
 SteppedClient::SteppedClient(uint16_t port) {
   sock_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(port);
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in addr = zeviq_test::LoopbackAddress("127.0.0.1", port);
   if (sock_ >= 0 && ::connect(sock_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     ::close(sock_);
     sock_ = -1;
@@ -46,14 +43,7 @@ SteppedClient::~SteppedClient() {
 }
 
 bool SteppedClient::Send(const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sock_ >= 0 && sent < bytes.size()) {
-    ssize_t n = ::send(sock_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return sock_ >= 0;
+  return sock_ >= 0 && zeviq_test::SendEverything(sock_, bytes);
 }
 
 void SteppedClient::Reset() {
