@@ -125,6 +125,9 @@ class KillDuringSave : public testing::Test {
   // changes), then ask the program to end and kill it after the delay (none: let it end).
   void RunAndEnd(std::optional<std::chrono::microseconds> killAfter,
                  std::chrono::microseconds* exitTook = nullptr) {
+    // A fresh port each start: while the program is down, another test's client may take the
+    // last one as its source port.
+    port = zeviq_test::FreePort();
     pid = Spawn(settings, settings + "/index.htm", port);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitUntilAnswering()) << Output();
@@ -149,6 +152,9 @@ class KillDuringSave : public testing::Test {
   }
   // Kills a starting program after the delay; its start-up writes the missing list files.
   void StartAndKill(std::chrono::microseconds killAfter) {
+    // A fresh port each start: while the program is down, another test's client may take the
+    // last one as its source port.
+    port = zeviq_test::FreePort();
     pid = Spawn(settings, settings + "/index.htm", port);
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(killAfter);
