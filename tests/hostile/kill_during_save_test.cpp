@@ -123,20 +123,21 @@ class KillDuringSave : public testing::Test {
   }
   // One run: start, wait until it answers, have one address blocked (so the blocked list
   // changes), then ask the program to end and kill it after the delay (none: let it end).
+  // A settle time lets the hit's log step reach the console before the program is asked to end.
   void RunAndEnd(std::optional<std::chrono::microseconds> killAfter,
-                 std::chrono::microseconds* exitTook = nullptr) {
-    // A fresh port each start: while the program is down, another test's client may take the
-    // last one as its source port.
-    port = zeviq_test::FreePort();
+                 std::chrono::microseconds* exitTook = nullptr,
+                 std::optional<std::chrono::milliseconds> settle = std::nullopt) {
     pid = Spawn(settings, settings + "/index.htm", port);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitUntilAnswering()) << Output();
     zeviq_test::RawClientOptions hacker;
     hacker.sourceAddress = "127.0.0.9";
     zeviq_test::Exchange(port, GetRequest("/scripts/root.exe"), hacker);
-    // The hit's log step refills the console's list before this answer is sent; refilling
-    // the long list may take a while in an instrumented build.
+    // The hacker's connection closes before its log step puts the address into the console's
+    // list, the list that is saved; refilling the long list may take a while in an
+    // instrumented build.
     ASSERT_TRUE(Answers(std::chrono::seconds(60)));
+    if (settle) std::this_thread::sleep_for(*settle);
     auto asked = Clock::now();
     ::kill(pid, SIGTERM);
     if (killAfter) {
@@ -152,9 +153,6 @@ class KillDuringSave : public testing::Test {
   }
   // Kills a starting program after the delay; its start-up writes the missing list files.
   void StartAndKill(std::chrono::microseconds killAfter) {
-    // A fresh port each start: while the program is down, another test's client may take the
-    // last one as its source port.
-    port = zeviq_test::FreePort();
     pid = Spawn(settings, settings + "/index.htm", port);
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(killAfter);
@@ -175,13 +173,15 @@ class KillDuringSave : public testing::Test {
   pid_t pid = -1;
 };
 
-// Each file after a kill holds exactly its old or its new bytes.
+// Each file after a kill holds exactly its old bytes or those of one whole save.
 void ExpectOldOrNew(const ListFiles& after, const ListFiles& old, const ListFiles& fresh,
-                    int round, std::map<std::string, int>& newCount) {
+                    int round, std::map<std::string, int>& newCount,
+                    const ListFiles& alsoWhole = {}) {
   for (const std::string& name : kListFiles) {
     bool isOld = after.at(name) == old.at(name);
     bool isNew = after.at(name) == fresh.at(name);
-    EXPECT_TRUE(isOld || isNew) << name << " in round " << round << " holds "
+    bool isOtherSave = alsoWhole.contains(name) && after.at(name) == alsoWhole.at(name);
+    EXPECT_TRUE(isOld || isNew || isOtherSave) << name << " in round " << round << " holds "
                                 << (after.at(name) ? after.at(name)->size() : 0) << " bytes";
     if (isNew && !isOld) ++newCount[name];
   }
@@ -194,19 +194,24 @@ TEST_F(KillDuringSave, ListsAreEitherOldOrNewWhenTheProgramIsKilledWhileItSavesT
   // A run that is let end shows what a whole save writes and how long the exit takes.
   WriteListFiles(settings, old);
   std::chrono::microseconds exitTook{};
-  RunAndEnd(std::nullopt, &exitTook);
+  RunAndEnd(std::nullopt, &exitTook, std::chrono::milliseconds(500));
   const ListFiles fresh = ReadListFiles(settings);
   ASSERT_TRUE(fresh.at("HakerLis.txt").has_value());
-  ASSERT_NE(fresh.at("HakerLis.txt")->find("127.0.0.9\r\n"), std::string::npos)
-      << "the blocked address was not saved";
+  const std::string blockedLine = "127.0.0.9\r\n";
+  std::size_t blockedAt = fresh.at("HakerLis.txt")->find(blockedLine);
+  ASSERT_NE(blockedAt, std::string::npos) << "the blocked address was not saved";
   ASSERT_TRUE(fresh.at("SrvSupportFiles.txt").has_value());
+  // A program asked to end before the hit's log step reached the console saves the list it
+  // showed: the old addresses, sorted, without the new one. That is a whole save too.
+  ListFiles savedBeforeTheHit = fresh;
+  savedBeforeTheHit["HakerLis.txt"]->erase(blockedAt, blockedLine.size());
 
   std::map<std::string, int> newCount;
   std::uniform_int_distribution<long> exitDelay(0, exitTook.count() + 2000);
   for (int round = 0; round < 20; ++round) {
     WriteListFiles(settings, old);
     RunAndEnd(std::chrono::microseconds(exitDelay(random)));
-    ExpectOldOrNew(ReadListFiles(settings), old, fresh, round, newCount);
+    ExpectOldOrNew(ReadListFiles(settings), old, fresh, round, newCount, savedBeforeTheHit);
   }
 
   // The start-up writes the files that are missing; a kill during it leaves each one missing

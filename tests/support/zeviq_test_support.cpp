@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -83,15 +86,57 @@ void ReadUntilClosed(int sock, RawReply& reply, std::chrono::milliseconds bound)
 
 std::string ServerProgramPath() { return ZEVIQ_SERVER_PROGRAM; }
 
-uint16_t FreePort() {
+namespace {
+
+// Ports handed to servers lie below the kernel's ephemeral range, so that no client socket of
+// a test running alongside takes one as its source port before the server binds it.
+constexpr uint16_t kFirstServerPort = 20000;
+constexpr uint16_t kLastServerPort = 32767;
+
+// True when a listening socket could bind the port now, as the server binds it.
+bool PortBindsNow(uint16_t port) {
   int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr = LoopbackAddress("127.0.0.1", 0);
+  if (sock < 0) return false;
+  int on = 1;
+  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in addr = LoopbackAddress("127.0.0.1", port);
   addr.sin_addr.s_addr = htonl(INADDR_ANY);
-  ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
+  bool bound = ::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
   ::close(sock);
-  return ntohs(addr.sin_port);
+  return bound;
+}
+
+// Claims the port for this test process until it ends: a lock on a file named after the port,
+// which the kernel drops when the process goes. Test processes running side by side each
+// claim their ports, so no two of them hand out the same one.
+bool ClaimPort(uint16_t port) {
+  static const std::string folder = [] {
+    std::string name = "/tmp/zeviq-test-ports";
+    ::mkdir(name.c_str(), 01777);
+    return name;
+  }();
+  std::string path = folder + "/" + std::to_string(port);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  return true;  // The descriptor stays open: it holds the claim.
+}
+
+}  // namespace
+
+uint16_t FreePort() {
+  static std::mutex guard;
+  std::lock_guard<std::mutex> lock(guard);
+  static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+  std::uniform_int_distribution<int> pick(kFirstServerPort, kLastServerPort);
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    auto port = static_cast<uint16_t>(pick(random));
+    if (ClaimPort(port) && PortBindsNow(port)) return port;
+  }
+  throw std::runtime_error("no free server port below the ephemeral range");
 }
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound) {

@@ -34,7 +34,8 @@ namespace zeviq_test {
 // The path of the built server program.
 std::string ServerProgramPath();
 
-// A port that the kernel reports free right now.
+// A port free right now, below the ephemeral range and claimed by this test process for its
+// lifetime, so that neither a client socket nor another test takes it.
 uint16_t FreePort();
 
 // The IPv4 socket address of a dotted loopback address and a port.
