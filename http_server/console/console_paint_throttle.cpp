@@ -22,6 +22,7 @@ bool TPaintThrottle::eventFilter(QObject* watched, QEvent* event) {
   qint64 elapsed = sinceLastPaint_.isValid() ? sinceLastPaint_.elapsed() : intervalMs_;
   if (elapsed >= intervalMs_) {
     sinceLastPaint_.restart();
+    if (beforePaint_) beforePaint_();
     return false;
   }
   heldBack_.start(static_cast<int>(intervalMs_ - elapsed));
@@ -30,6 +31,7 @@ bool TPaintThrottle::eventFilter(QObject* watched, QEvent* event) {
 
 void TPaintThrottle::PaintHeldBack() {
   sinceLastPaint_.restart();
+  if (beforePaint_) beforePaint_();
   passing_ = true;
   QEvent request(QEvent::UpdateRequest);
   QCoreApplication::sendEvent(window_, &request);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <functional>
 #include <QObject>
 #include <QTimer>
 
@@ -19,6 +20,10 @@ class TPaintThrottle : public QObject {
 
   explicit TPaintThrottle(QWidget* window, int intervalMs = kDefaultIntervalMs);
 
+  // Runs right before each paint that passes: work that only matters to what is seen (such
+  // as scrolling to the newest row) is done once per frame instead of once per change.
+  void SetBeforePaint(std::function<void()> beforePaint) { beforePaint_ = std::move(beforePaint); }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -30,6 +35,7 @@ class TPaintThrottle : public QObject {
   QElapsedTimer sinceLastPaint_;
   QTimer heldBack_;
   bool passing_ = false;
+  std::function<void()> beforePaint_;
 };
 
 }  // namespace console

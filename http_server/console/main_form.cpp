@@ -60,8 +60,15 @@ TMainForm::TMainForm(platform::ConsoleBridge& bridge, std::string rawCommandLine
   resize(727, 542);
   BuildControls();
   console::UseConsoleFont(this);
-  // Hits arrive faster than a person reads them: the window paints them 10 times a second.
-  new console::TPaintThrottle(this);
+  // The hit counter keeps one size, so a new count repaints the label without laying out
+  // the whole window again.
+  NumHits->setFixedSize(NumHits->fontMetrics().horizontalAdvance("-2,147,483,648 ") +
+                            2 * NumHits->margin(),
+                        NumHits->sizeHint().height());
+  // Hits arrive faster than a person reads them: the window paints them 10 times a second,
+  // and the log is scrolled to its newest row once per paint.
+  auto* throttle = new console::TPaintThrottle(this);
+  throttle->SetBeforePaint([this] { ScrollLogToNewest(); });
   startup_ = std::make_unique<http_server::TServerStartup>(*server_, controls_, preloadedDlls_,
                                                            StrEncryptor1);
   FormCreate();
@@ -412,9 +419,16 @@ void TMainForm::AddHitLog(int32_t count, const std::string& remoteAddr, const st
   for (int column = 0; column < console::kHitColumnCount; ++column)
     console::SetCellBytes(item, column, cells[column]);
   ListView1->addTopLevelItem(item);
-  ListView1->scrollToItem(item);
+  scrollToNewestPending_ = true;
   if (ListView1->topLevelItemCount() > static_cast<int>(http_server::THitLog::kMaxRows))
     console::DeleteHitLogRow(ListView1, 0);
+}
+
+void TMainForm::ScrollLogToNewest() {
+  if (!scrollToNewestPending_) return;
+  scrollToNewestPending_ = false;
+  int rows = ListView1->topLevelItemCount();
+  if (rows > 0) ListView1->scrollToItem(ListView1->topLevelItem(rows - 1));
 }
 
 void TMainForm::AddErrorLine(const std::string& line) {

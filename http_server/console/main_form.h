@@ -146,6 +146,8 @@ class TMainForm : public QMainWindow, public http_server::TConsoleView {
   void ShowControls();
   void ConnectSharedControls();
   void PublishAdmittedAddresses();
+  // Shows the newest log row; runs once per paint, not once per added row.
+  void ScrollLogToNewest();
   void SetUpCommands();
   void ConnectCommands();
   bool Ask(const std::string& question);
@@ -167,6 +169,8 @@ class TMainForm : public QMainWindow, public http_server::TConsoleView {
   platform::StringList preloadedDlls_;
   std::unique_ptr<http_server::TServerStartup> startup_;
   int32_t hitCount_ = -1;
+  // A row was added since the log was last scrolled to its newest row.
+  bool scrollToNewestPending_ = false;
   bool shown_ = false;
   bool destroyed_ = false;
   // The preset of cbFileEXT that the user chose; -1 once the user types.

@@ -1,5 +1,6 @@
 #include "http_server/console/qt_console_bridge.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMessageBox>
@@ -12,7 +13,8 @@
 
 #include "http_server/console/console_byte_text.h"
 
-// One caller's step; it lives on the caller's stack until the console thread marks it done.
+// One waiting caller's step; it lives on the caller's stack until the console thread marks
+// it done.
 struct TQtConsoleBridge::PendingStep {
   const std::function<void()>& step;
   std::condition_variable doneChanged;
@@ -28,11 +30,27 @@ void TQtConsoleBridge::RunOnConsoleThread(const std::function<void()>& step) {
   }
   PendingStep pending{step, {}, false, nullptr};
   std::unique_lock<std::mutex> lock(mutex_);
-  pending_.push_back(&pending);
+  pending_.push_back({&pending, {}});
   PostRunLocked();
   pending.doneChanged.wait(lock, [&pending] { return pending.done; });
   lock.unlock();
   if (pending.error) std::rethrow_exception(pending.error);
+}
+
+void TQtConsoleBridge::PostToConsoleThread(std::function<void()> step) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr || QThread::currentThread() == app->thread()) {
+    step();
+    return;
+  }
+  std::unique_lock<std::mutex> lock(mutex_);
+  // A console far behind holds the poster back until it has caught up halfway, so that a
+  // flood cannot make the queue, and whatever waits behind it, grow without end.
+  if (postedCount_ >= kPostedLimit)
+    caughtUp_.wait(lock, [this] { return postedCount_ <= kPostedLimit / 2; });
+  pending_.push_back({nullptr, std::move(step)});
+  ++postedCount_;
+  PostRunLocked();
 }
 
 std::size_t TQtConsoleBridge::PendingStepCount() {
@@ -40,35 +58,73 @@ std::size_t TQtConsoleBridge::PendingStepCount() {
   return pending_.size();
 }
 
+TQtConsoleBridge::~TQtConsoleBridge() { QObject::disconnect(nestedLoopWatch_); }
+
 void TQtConsoleBridge::PostRunLocked() {
   if (runPosted_) return;
   runPosted_ = true;
+  PostRun();
+}
+
+void TQtConsoleBridge::PostRun() {
   QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { RunPendingSteps(); },
                             Qt::QueuedConnection);
 }
 
+void TQtConsoleBridge::WatchNestedLoops() {
+  if (nestedLoopWatch_) return;
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  if (dispatcher == nullptr) return;
+  nestedLoopWatch_ = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                                      [this] { BeforeConsoleWaits(); });
+}
+
 void TQtConsoleBridge::RunPendingSteps() {
+  WatchNestedLoops();
   std::unique_lock<std::mutex> lock(mutex_);
-  runPosted_ = false;
+  // While the queue drains, runPosted_ stays set: steps queued meanwhile are taken up by this
+  // loop without another event and another wake-up.
+  ++drainDepth_;
   while (!pending_.empty()) {
-    PendingStep* next = pending_.front();
+    QueuedStep next = std::move(pending_.front());
     pending_.pop_front();
-    // A step that opens a modal box runs a nested event loop; the steps behind it must be
-    // able to run in that loop, so another run is posted before this step starts.
-    if (!pending_.empty()) PostRunLocked();
     lock.unlock();
+    if (next.waiter == nullptr) {
+      try {
+        next.posted();
+      } catch (...) {
+        // A posted step has nobody to report to.
+      }
+      next.posted = nullptr;
+      lock.lock();
+      if (--postedCount_ == kPostedLimit / 2) caughtUp_.notify_all();
+      continue;
+    }
     std::exception_ptr error;
     try {
-      next->step();
+      next.waiter->step();
     } catch (...) {
       error = std::current_exception();
     }
     lock.lock();
-    next->error = error;
-    next->done = true;
+    next.waiter->error = error;
+    next.waiter->done = true;
     // Notified under the lock: once the caller sees done it may leave and free the step.
-    next->doneChanged.notify_one();
+    next.waiter->doneChanged.notify_one();
   }
+  --drainDepth_;
+  runPosted_ = false;
+}
+
+void TQtConsoleBridge::BeforeConsoleWaits() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  // Only a loop nested in a running step (a message box, a modal window) matters here: the
+  // steps behind that step must run in it, and steps queued while it waits must wake it.
+  if (drainDepth_ == 0) return;
+  if (pending_.empty())
+    runPosted_ = false;
+  else
+    PostRun();
 }
 
 namespace {

@@ -5,18 +5,30 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
+
+#include <QMetaObject>
 
 #include "platform/base/console_bridge.h"
 
 class TQtConsoleBridge : public platform::ConsoleBridge {
  public:
+  TQtConsoleBridge() = default;
+  TQtConsoleBridge(const TQtConsoleBridge&) = delete;
+  TQtConsoleBridge& operator=(const TQtConsoleBridge&) = delete;
+  ~TQtConsoleBridge() override;
+
   // Runs at once on the console thread; from any other thread, queues the step and waits
   // until the console thread has run it. Steps run in the order they were queued. One posted
   // event serves every step queued while it waits, so under load one wake-up of the console
   // thread runs many steps. The console thread runs queued steps also while one of its
   // message boxes or modal windows is open. An exception of the step reaches the caller.
   void RunOnConsoleThread(const std::function<void()>& step) override;
+  // Queues the step in the same order as the waiting callers' steps and returns; waits only
+  // while more than kPostedLimit posted steps are queued, until half of them have run.
+  void PostToConsoleThread(std::function<void()> step) override;
+  static constexpr std::size_t kPostedLimit = 1024;
   platform::MessageAnswer ShowMessage(platform::MessageKind kind, const std::string& text,
                                       platform::MessageButtons buttons) override;
   // With BROWSER set, that program is started with the address; otherwise the desktop's
@@ -30,13 +42,29 @@ class TQtConsoleBridge : public platform::ConsoleBridge {
 
  private:
   struct PendingStep;
+  // A queued step: a waiting caller's, or a posted one that the queue owns.
+  struct QueuedStep {
+    PendingStep* waiter = nullptr;
+    std::function<void()> posted;
+  };
 
-  // Posts the event that runs the pending steps, unless one is already on its way.
+  // Posts the event that runs the pending steps, unless one is on its way or the queue is
+  // being drained.
   void PostRunLocked();
+  void PostRun();
   // On the console thread: runs pending steps until none is left.
   void RunPendingSteps();
+  // Watches the console thread's event loops, nested ones included, before each wait.
+  void WatchNestedLoops();
+  void BeforeConsoleWaits();
 
   std::mutex mutex_;
-  std::deque<PendingStep*> pending_;
+  std::deque<QueuedStep> pending_;
+  std::size_t postedCount_ = 0;
+  std::condition_variable caughtUp_;
+  // Set while a run is posted or the queue is being drained.
   bool runPosted_ = false;
+  // How many runs are under way: more than one while a step's nested loop runs steps.
+  int drainDepth_ = 0;
+  QMetaObject::Connection nestedLoopWatch_;
 };

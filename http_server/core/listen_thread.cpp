@@ -23,7 +23,7 @@ bool TListenThread::Start() {
   });
 }
 
-void TListenThread::UpdateHitCount() { server_.View().IncHits(); }
+void TListenThread::UpdateHitCount(TConsoleView& view) { view.IncHits(); }
 
 void TListenThread::Execute() {
   TServerState& state = server_.State();
@@ -63,7 +63,10 @@ void TListenThread::AdmitConnection(const platform::AcceptedConnection& connecti
   worker->UserInfo.Sock = connection.sock;
   worker->UserInfo.RemoteAddr = connection.peerAddress;
   worker->UserInfo.AcceptTime = acceptTime;
-  server_.Bridge().RunOnConsoleThread([this] { UpdateHitCount(); });
+  // The count goes up on the console thread before the worker's log step, which is queued
+  // behind it; the listener need not wait for it and goes back to accepting at once.
+  TConsoleView& view = server_.View();
+  server_.Bridge().PostToConsoleThread([&view] { UpdateHitCount(view); });
   // A worker that cannot get a thread closes its connection; the listener goes on.
   if (!worker->Start()) delete worker;
 }

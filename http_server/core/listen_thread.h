@@ -6,6 +6,7 @@
 
 namespace http_server {
 
+class TConsoleView;
 class TServerCore;
 
 class TListenThread {
@@ -16,8 +17,9 @@ class TListenThread {
   bool Start();
   // The loop, until the stop flag is found set.
   void Execute();
-  // Console thread: raises the hit counter.
-  void UpdateHitCount();
+  // Console thread: raises the hit counter. It needs nothing of the listener, which may have
+  // ended by the time a queued count runs.
+  static void UpdateHitCount(TConsoleView& view);
 
   platform::SocketHandle ListenSock;
 

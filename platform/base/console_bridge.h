@@ -17,6 +17,10 @@ class ConsoleBridge {
   // Runs the step on the console thread and returns when it has run; runs it at once when
   // called on the console thread.
   virtual void RunOnConsoleThread(const std::function<void()>& step) = 0;
+  // Queues the step for the console thread behind every step queued before it, and returns
+  // without waiting for it to run, unless the console thread is far behind; the step must not
+  // throw. This stand-in runs it at once.
+  virtual void PostToConsoleThread(std::function<void()> step) { RunOnConsoleThread(step); }
   // A modal message box (texts in the ANSI code page); answers the button pressed.
   virtual MessageAnswer ShowMessage(MessageKind kind, const std::string& text,
                                     MessageButtons buttons) = 0;

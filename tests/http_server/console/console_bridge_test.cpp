@@ -9,6 +9,7 @@
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -68,6 +69,43 @@ TEST(ConsoleBridgeTest, StepsOfManyThreadsRunOnTheConsoleThreadEachInItsCallersO
     ASSERT_EQ(seen[t].size(), static_cast<size_t>(kStepsEach));
     for (int i = 0; i < kStepsEach; ++i) EXPECT_EQ(seen[t][i], i);
   }
+  EXPECT_EQ(bridge.PendingStepCount(), 0u);
+}
+
+// Posted steps keep their place among the waited-for ones, the poster goes on before they
+// run, and a console far behind holds the poster back until it has caught up halfway.
+TEST(ConsoleBridgeTest, PostedStepsKeepTheirOrderAndHoldThePosterBackOnlyWhenFarBehind) {
+  TQtConsoleBridge bridge;
+  std::vector<std::string> order;  // touched only on the console thread
+  std::atomic<bool> postReturned{false};
+  std::thread first([&] {
+    bridge.PostToConsoleThread([&] { order.push_back("posted 1"); });
+    postReturned = true;
+    bridge.RunOnConsoleThread([&] { order.push_back("waited 2"); });
+    bridge.PostToConsoleThread([&] { order.push_back("posted 3"); });
+    bridge.RunOnConsoleThread([&] { order.push_back("waited 4"); });
+  });
+  // The console thread runs nothing here, so the first post can only return unrun.
+  EXPECT_TRUE(WaitWithoutEvents([&] { return postReturned.load(); }));
+  EXPECT_TRUE(order.empty());
+  EXPECT_TRUE(console_test::WaitFor([&] { return order.size() == 4; }));
+  first.join();
+  EXPECT_EQ(order, (std::vector<std::string>{"posted 1", "waited 2", "posted 3", "waited 4"}));
+
+  constexpr std::size_t kLimit = TQtConsoleBridge::kPostedLimit;
+  std::atomic<std::size_t> posted{0};
+  std::size_t ran = 0;
+  std::thread flood([&] {
+    for (std::size_t i = 0; i <= kLimit; ++i) {
+      bridge.PostToConsoleThread([&] { ++ran; });
+      ++posted;
+    }
+  });
+  EXPECT_TRUE(WaitWithoutEvents([&] { return bridge.PendingStepCount() == kLimit; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(posted.load(), kLimit) << "the post beyond the limit did not wait";
+  EXPECT_TRUE(console_test::WaitFor([&] { return ran == kLimit + 1; }));
+  flood.join();
   EXPECT_EQ(bridge.PendingStepCount(), 0u);
 }
 
