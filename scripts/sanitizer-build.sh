@@ -9,9 +9,9 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 kind="$1" build="$2"
 # The in-process tests of the core that run its threads: start-up and stop of the listener,
-# many workers at once, the extension host and the piped process.
+# many workers at once, the extension host, the piped process and the worker threads.
 tsan_targets=(http_server_core_tests http_server_concurrency_tests http_server_host_tests
-              platform_process_tests)
+              platform_process_tests platform_os_tests)
 case "$kind" in
   asan)
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

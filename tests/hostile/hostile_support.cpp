@@ -18,6 +18,8 @@
 #include <random>
 #include <sstream>
 
+#include "platform/os/thread.h"
+
 #ifndef EXTENSION_LIBRARY
 #error "EXTENSION_LIBRARY names the built extension library"
 #endif
@@ -64,7 +66,8 @@ int ThreadsOf(pid_t pid) {
   for (const std::string& task : Entries(folder)) {
     std::string name = zeviq_test::ReadFile(folder + task + "/comm");
     if (!name.empty() && name.back() == '\n') name.pop_back();
-    if (name != kQtPoolThread) ++count;
+    // Qt's pool threads and the server's idle worker threads come and go on their own.
+    if (name != kQtPoolThread && name != platform::kParkedThreadName) ++count;
   }
   return count;
 }
