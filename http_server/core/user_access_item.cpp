@@ -5,6 +5,7 @@
 #include "platform/base/exceptions.h"
 #include "platform/base/string_list.h"
 #include "platform/base/text.h"
+#include "platform/os/file_to_send.h"
 #include "platform/os/thread.h"
 
 namespace http_server {
@@ -245,15 +246,15 @@ void TUserAccessItem::SendFileResponse(const std::string& fileName,
   if (text::UpperCase(ExtensionOf(fileName)) == ".DLL") return;
   std::string found = FindServedFile(server_.State(), fileName);
   if (found.empty()) return;
-  std::string bytes = platform::ReadFileBytes(found);
+  platform::FileToSend file(found);
   std::string header = "HTTP/1.0 200 OK\r\n";
   if (!contentType.empty()) header += "Content-Type: " + contentType + "\r\n";
-  header += text::Format("Content-Length: %zu", bytes.size()) + "\r\n";
+  header += text::Format("Content-Length: %zu", file.Size()) + "\r\n";
   header += "Content:\r\n";
   DataText = header + "\r\n" + "FileName: " + found;
-  // Header and bytes go out as they are, without joining them into a new buffer.
-  SendRaw(header + "\r\n", platform::SendFlush::kMoreFollows);
-  if (!bytes.empty()) SendRaw(bytes);
+  // The bytes follow the header straight from the file, without a copy in memory.
+  if (SendRaw(header + "\r\n", platform::SendFlush::kMoreFollows) && file.Size() > 0)
+    file.SendTo(UserInfo.Sock);
 }
 
 void TUserAccessItem::MakeHtmlResponse(const std::string& textValue, std::string& answer) {

@@ -133,6 +133,17 @@ std::string StringList::Text() const {
 std::string ReadFileBytes(const std::string& fileName) {
   int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowFileOpen(fileName, errno);
+  try {
+    std::string data = ReadOpenFileBytes(fd, fileName);
+    ::close(fd);
+    return data;
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+}
+
+std::string ReadOpenFileBytes(int fd, const std::string& fileName) {
   // One allocation of the size the file has now; a file that grows meanwhile is read to its
   // end all the same, and one that shrinks gives what it still holds.
   struct stat info {};
@@ -145,15 +156,10 @@ std::string ReadFileBytes(const std::string& fileName) {
     if (filled == data.size()) data.resize(data.size() * 2);
     ssize_t n = ::read(fd, data.data() + filled, data.size() - filled);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      ::close(fd);
-      ThrowFileOpen(fileName, err);
-    }
+    if (n < 0) ThrowFileOpen(fileName, errno);
     if (n == 0) break;
     filled += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   data.resize(filled);
   return data;
 }

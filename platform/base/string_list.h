@@ -75,6 +75,8 @@ std::vector<std::string> SplitLines(std::string_view text);
 // Whole-file byte I/O with the platform's errors (EFOpenError, EFCreateError). WriteFile
 // replaces the file atomically as SaveToFile does.
 std::string ReadFileBytes(const std::string& fileName);
+// The same for a file the caller has opened (and closes).
+std::string ReadOpenFileBytes(int fd, const std::string& fileName);
 void WriteFileBytes(const std::string& fileName, std::string_view bytes);
 
 }  // namespace platform
