@@ -15,15 +15,22 @@ import path from 'node:path';
 const [serverProgram, library, siteDir, pictureDir, uploadDir, shotDir] = process.argv.slice(2);
 const BIG5_HOME = '\u56de\u9996\u9801';  // 回首頁
 
-function freePort() {
-  return new Promise((resolve, reject) => {
+// A port below the kernel's ephemeral range (so no client socket takes it as its source port
+// before the server binds it) and below the range the other system tests claim theirs from.
+function bindsNow(port) {
+  return new Promise((resolve) => {
     const probe = net.createServer();
-    probe.once('error', reject);
-    probe.listen(0, '127.0.0.1', () => {
-      const { port } = probe.address();
-      probe.close(() => resolve(port));
-    });
+    probe.once('error', () => resolve(false));
+    probe.listen(port, '0.0.0.0', () => probe.close(() => resolve(true)));
   });
+}
+
+async function freePort() {
+  for (let attempt = 0; attempt < 1000; ++attempt) {
+    const port = 10000 + Math.floor(Math.random() * 10000);
+    if (await bindsNow(port)) return port;
+  }
+  throw new Error('no free port for the server');
 }
 
 function canConnect(port) {
