@@ -6,9 +6,9 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <functional>
 #include <QObject>
 #include <QTimer>
+#include <functional>
 
 class QWidget;
 

@@ -2,13 +2,12 @@
 // opening an address and quitting.
 #pragma once
 
+#include <QMetaObject>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
-
-#include <QMetaObject>
 
 #include "platform/base/console_bridge.h"
 

@@ -29,7 +29,8 @@ class ParkedThreads {
     std::unique_lock<std::mutex> lock(mutex_);
     if (waiting_ >= static_cast<std::size_t>(kMaxParkedThreads)) return false;
     ++waiting_;
-    bool got = bodyHanded_.wait_for(lock, kParkedThreadIdleTime, [this] { return !handed_.empty(); });
+    bool got =
+        bodyHanded_.wait_for(lock, kParkedThreadIdleTime, [this] { return !handed_.empty(); });
     --waiting_;
     if (!got) return false;
     body = std::move(handed_.front());

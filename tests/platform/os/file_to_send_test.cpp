@@ -1,5 +1,7 @@
 // Files on their way to a socket: the exact bytes of a regular file, a pipe read to its end,
 // the platform's error for a file that cannot be opened, and false once the peer has gone.
+#include "platform/os/file_to_send.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,7 +17,6 @@
 #include <thread>
 
 #include "platform/base/exceptions.h"
-#include "platform/os/file_to_send.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // Worker threads: every body runs, at once, each on its own thread while the others still
 // run; a thread that ended a body takes the next one, and waiting threads end when idle.
+#include "platform/os/thread.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -9,8 +11,6 @@
 #include <mutex>
 #include <set>
 #include <thread>
-
-#include "platform/os/thread.h"
 
 namespace {
 
