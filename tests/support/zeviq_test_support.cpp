@@ -62,7 +62,10 @@ bool PortAnswers(uint16_t port) {
   return ok;
 }
 
-// Reads until the peer closes (or resets) the connection, within the bound.
+}  // namespace
+
+std::string ServerProgramPath() { return ZEVIQ_SERVER_PROGRAM; }
+
 void ReadUntilClosed(int sock, RawReply& reply, std::chrono::milliseconds bound) {
   auto deadline = Clock::now() + bound;
   char buffer[65536];
@@ -81,10 +84,6 @@ void ReadUntilClosed(int sock, RawReply& reply, std::chrono::milliseconds bound)
     reply.bytes.append(buffer, static_cast<std::size_t>(n));
   }
 }
-
-}  // namespace
-
-std::string ServerProgramPath() { return ZEVIQ_SERVER_PROGRAM; }
 
 namespace {
 

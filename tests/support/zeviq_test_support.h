@@ -111,6 +111,9 @@ struct RawReply {
 };
 
 RawReply Exchange(uint16_t port, const std::string& request, const RawClientOptions& options = {});
+// Appends what arrives on the socket to reply.bytes until the peer closes (or resets) the
+// connection, which sets reply.closed, or the bound passes.
+void ReadUntilClosed(int sock, RawReply& reply, std::chrono::milliseconds bound);
 
 // "GET <target> HTTP/1.0" and an empty line.
 std::string GetRequest(const std::string& target);

@@ -2,11 +2,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -59,19 +57,7 @@ zeviq_test::RawReply SteppedClient::Finish() {
   if (sock_ < 0) return reply;
   reply.connected = true;
   ::shutdown(sock_, SHUT_WR);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  char buffer[65536];
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p{sock_, POLLIN, 0};
-    if (::poll(&p, 1, 1000) <= 0) continue;
-    ssize_t n = ::recv(sock_, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      reply.closed = true;
-      break;
-    }
-    reply.bytes.append(buffer, static_cast<std::size_t>(n));
-  }
+  zeviq_test::ReadUntilClosed(sock_, reply, std::chrono::seconds(30));
   return reply;
 }
 
