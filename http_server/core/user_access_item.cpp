@@ -55,7 +55,13 @@ TUserAccessItem::TUserAccessItem(TServerCore& server) : server_(server) {}
 
 TUserAccessItem::~TUserAccessItem() {
   CloseConnection();
-  if (ExtModule != nullptr) platform::FreeLibrary(ExtModule);
+  ReleaseExtModule();
+}
+
+void TUserAccessItem::ReleaseExtModule() {
+  if (ExtModule == nullptr) return;
+  platform::FreeLibrary(ExtModule);
+  ExtModule = nullptr;
 }
 
 bool TUserAccessItem::Start() {
@@ -73,6 +79,9 @@ void TUserAccessItem::Execute() {
   } catch (...) {
     TakeErrorPath("Unknown exception");
   }
+  // The library goes before the connection closes: a client that sends its next request as
+  // soon as this answer has ended must find it unloaded, so that request starts afresh.
+  ReleaseExtModule();
   CloseConnection();
 }
 

@@ -67,6 +67,8 @@ class TUserAccessItem {
   bool SendRaw(const std::string& bytes, platform::SendFlush flush = platform::SendFlush::kNow);
   // Closes the connection once; later calls do nothing.
   void CloseConnection();
+  // Releases the extension library loaded for the request, if any.
+  void ReleaseExtModule();
   bool ConnectionOpen() const { return UserInfo.Sock != platform::kInvalidSocket; }
   bool AnythingSent() const { return anythingSent_; }
   TServerCore& Server() { return server_; }
