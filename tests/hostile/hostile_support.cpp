@@ -81,17 +81,16 @@ void CopyFile(const std::string& from, const std::string& to) {
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
 }
 
-// Binds a client socket to 127.0.0.1 and a port below the kernel's range of ephemeral
-// ports. Tests that run beside this one pick their servers' ports from that range; a flood of
-// client connections taken from it could hold the very port such a server is about to bind.
+// Binds a client socket to 127.0.0.1 and a port between 10000 and 19999: below the kernel's
+// range of ephemeral ports, from which other clients take theirs, and below the ports that
+// the tests' servers take (from 20000 up). A flood of client connections from either range
+// could hold the very port a server of a test running beside this one is about to bind.
 bool BindBelowEphemeralPorts(int sock) {
   static std::atomic<unsigned> next{static_cast<unsigned>(std::random_device{}())};
-  int low = 32768;
-  std::istringstream range(zeviq_test::ReadFile("/proc/sys/net/ipv4/ip_local_port_range"));
-  range >> low;
-  const unsigned span = low > 12000 ? 10000u : 0u;
-  for (int attempt = 0; span != 0 && attempt < 200; ++attempt) {
-    uint16_t port = static_cast<uint16_t>(low - 1 - static_cast<int>(next++ % span));
+  constexpr unsigned kFirst = 10000;
+  constexpr unsigned kSpan = 10000;
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    auto port = static_cast<uint16_t>(kFirst + next++ % kSpan);
     sockaddr_in source = zeviq_test::LoopbackAddress("127.0.0.1", port);
     if (::bind(sock, reinterpret_cast<sockaddr*>(&source), sizeof source) == 0) return true;
     if (errno != EADDRINUSE) return false;

@@ -127,7 +127,7 @@ class KillDuringSave : public testing::Test {
   void RunAndEnd(std::optional<std::chrono::microseconds> killAfter,
                  std::chrono::microseconds* exitTook = nullptr,
                  std::optional<std::chrono::milliseconds> settle = std::nullopt) {
-    pid = Spawn(settings, settings + "/index.htm", port);
+    StartProgram();
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitUntilAnswering()) << Output();
     zeviq_test::RawClientOptions hacker;
@@ -153,10 +153,16 @@ class KillDuringSave : public testing::Test {
   }
   // Kills a starting program after the delay; its start-up writes the missing list files.
   void StartAndKill(std::chrono::microseconds killAfter) {
-    pid = Spawn(settings, settings + "/index.htm", port);
+    StartProgram();
     ASSERT_GT(pid, 0);
     std::this_thread::sleep_for(killAfter);
     KillAndReap();
+  }
+  // Starts the program; one that a failed step before left running goes first, so that it
+  // does not hold the port.
+  void StartProgram() {
+    if (pid > 0) KillAndReap();
+    pid = Spawn(settings, settings + "/index.htm", port);
   }
   void KillAndReap() {
     ::kill(pid, SIGKILL);
@@ -221,7 +227,7 @@ TEST_F(KillDuringSave, ListsAreEitherOldOrNewWhenTheProgramIsKilledWhileItSavesT
                        {"SrvSupportFiles.txt", std::nullopt}};
   WriteListFiles(settings, missing);
   auto started = Clock::now();
-  pid = Spawn(settings, settings + "/index.htm", port);
+  StartProgram();
   ASSERT_TRUE(WaitUntilAnswering()) << Output();
   long startTook =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count();
@@ -236,7 +242,7 @@ TEST_F(KillDuringSave, ListsAreEitherOldOrNewWhenTheProgramIsKilledWhileItSavesT
   }
 
   // A program started after all this finds its lists and answers.
-  pid = Spawn(settings, settings + "/index.htm", port);
+  StartProgram();
   EXPECT_TRUE(WaitUntilAnswering()) << Output();
   for (const auto& [name, count] : newCount)
     RecordProperty(name + " new after kill", count);

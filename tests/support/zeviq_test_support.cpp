@@ -88,9 +88,11 @@ void ReadUntilClosed(int sock, RawReply& reply, std::chrono::milliseconds bound)
 namespace {
 
 // Ports handed to servers lie below the kernel's ephemeral range, so that no client socket of
-// a test running alongside takes one as its source port before the server binds it.
+// a test running alongside takes one as its source port before the server binds it. The
+// hostile tests' flood clients take theirs from 10000 to 19999, the browser test's server
+// from 30000 up.
 constexpr uint16_t kFirstServerPort = 20000;
-constexpr uint16_t kLastServerPort = 32767;
+constexpr uint16_t kLastServerPort = 29999;
 
 // True when a listening socket could bind the port now, as the server binds it.
 bool PortBindsNow(uint16_t port) {

@@ -16,7 +16,8 @@ const [serverProgram, library, siteDir, pictureDir, uploadDir, shotDir] = proces
 const BIG5_HOME = '\u56de\u9996\u9801';  // 回首頁
 
 // A port below the kernel's ephemeral range (so no client socket takes it as its source port
-// before the server binds it) and below the range the other system tests claim theirs from.
+// before the server binds it) and apart from the ports the other system tests use: their
+// servers take theirs from 20000 to 29999, the flood clients from 10000 to 19999.
 function bindsNow(port) {
   return new Promise((resolve) => {
     const probe = net.createServer();
@@ -27,7 +28,7 @@ function bindsNow(port) {
 
 async function freePort() {
   for (let attempt = 0; attempt < 1000; ++attempt) {
-    const port = 10000 + Math.floor(Math.random() * 10000);
+    const port = 30000 + Math.floor(Math.random() * 2768);
     if (await bindsNow(port)) return port;
   }
   throw new Error('no free port for the server');
