@@ -170,9 +170,9 @@ QWidget* TMainForm::BuildAccessLogTab() {
   const int widths[] = {115, 50, 100, 170, 100, 90, 75, 100};
   for (int column = 0; column < console::kHitColumnCount; ++column)
     ListView1->setColumnWidth(column, widths[column]);
-  for (int column : {console::kHitCount, console::kHitRemoteAddr, console::kHitRequest,
-                     console::kHitPathInfo})
-    ListView1->headerItem()->setTextAlignment(column, Qt::AlignCenter);
+  for (int column = 0; column < console::kHitColumnCount; ++column)
+    if (console::IsCentredHitColumn(column))
+      ListView1->headerItem()->setTextAlignment(column, Qt::AlignCenter);
   return ListView1;
 }
 
@@ -416,8 +416,10 @@ void TMainForm::AddHitLog(int32_t count, const std::string& remoteAddr, const st
       platform::FormatLogTime(std::time(nullptr)), text::IntToStr(count), remoteAddr, request,
       pathInfo, dataText, headers, error};
   auto* item = new QTreeWidgetItem;
-  for (int column = 0; column < console::kHitColumnCount; ++column)
+  for (int column = 0; column < console::kHitColumnCount; ++column) {
     console::SetCellBytes(item, column, cells[column]);
+    if (console::IsCentredHitColumn(column)) item->setTextAlignment(column, Qt::AlignCenter);
+  }
   ListView1->addTopLevelItem(item);
   scrollToNewestPending_ = true;
   if (ListView1->topLevelItemCount() > static_cast<int>(http_server::THitLog::kMaxRows))
