@@ -25,6 +25,7 @@
 #include "http_server/console/console_hit_log_delegate.h"
 #include "http_server/console/console_list_box.h"
 #include "http_server/console/console_paint_throttle.h"
+#include "http_server/console/console_preset_box.h"
 #include "http_server/console/console_window_look.h"
 #include "http_server/core/hit_log.h"
 #include "platform/base/date_time.h"
@@ -237,10 +238,10 @@ QWidget* TMainForm::BuildSupportTab() {
   auto* editingLayout = new QGridLayout(editing);
   cbFileEXT = new QComboBox;
   cbFileEXT->setObjectName("cbFileEXT");
-  cbFileEXT->setEditable(true);
+  console::MakePresetBox(cbFileEXT);
   cbFileDesc = new QComboBox;
   cbFileDesc->setObjectName("cbFileDesc");
-  cbFileDesc->setEditable(true);
+  console::MakePresetBox(cbFileDesc);
   BitBtn9 = NamedButton("BitBtn9", "Add New Item");
   editingLayout->addWidget(new QLabel("File EXT :"), 0, 0);
   editingLayout->addWidget(cbFileEXT, 0, 1);
