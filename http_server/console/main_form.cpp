@@ -180,6 +180,8 @@ QWidget* TMainForm::BuildAccessLogTab() {
 QWidget* TMainForm::BuildHakerTab() {
   auto* tab = new QWidget;
   auto* row = new QHBoxLayout(tab);
+  // The tallest tab: narrow margins keep the window at its size, menu bar included.
+  row->setContentsMargins(6, 4, 6, 4);
   auto* blocked = new QGroupBox(Utf8("目前被圍堵的位址"));
   auto* blockedLayout = new QVBoxLayout(blocked);
   HakerList = new QListWidget;
@@ -198,6 +200,9 @@ QWidget* TMainForm::BuildHakerTab() {
   auto* namesLayout = new QVBoxLayout(names);
   auto* note = new QGroupBox("Note : ");
   auto* noteLayout = new QVBoxLayout(note);
+  // The two note lines stand close together, as one text.
+  noteLayout->setContentsMargins(6, 2, 6, 2);
+  noteLayout->setSpacing(0);
   for (const char* line : {"Those file list will be check when user request ,",
                            "server will know which is haker's action !!"}) {
     auto* label = new QLabel(line);
