@@ -4,6 +4,11 @@
 
 namespace console {
 
+bool IsCentredHitColumn(int column) {
+  return column == kHitCount || column == kHitRemoteAddr || column == kHitRequest ||
+         column == kHitPathInfo;
+}
+
 void DeleteHitLogRow(QTreeWidget* log, int index) {
   QTreeWidgetItem* row = log->topLevelItem(index);
   if (row == nullptr) return;

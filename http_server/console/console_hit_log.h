@@ -15,6 +15,10 @@ enum HitLogColumn : int {
   kHitColumnCount = 8,
 };
 
+// The count, the remote address, the request and the path information stand centred in their
+// columns, caption and cells alike; the other columns keep the view's own alignment.
+bool IsCentredHitColumn(int column);
+
 }  // namespace console
 
 class QTreeWidget;

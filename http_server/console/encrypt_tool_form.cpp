@@ -66,6 +66,8 @@ void TfEncryptTool::BuildControls() {
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
   BitBtn1->setAutoDefault(false);
   auto* bottomLayout = new QHBoxLayout(bottom);
+  // A slim panel, as the platform's bottom-aligned panel is, so that the window keeps its size.
+  bottomLayout->setContentsMargins(6, 3, 6, 3);
   bottomLayout->addStretch();
   bottomLayout->addWidget(BitBtn1);
 

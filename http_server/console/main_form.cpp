@@ -25,6 +25,7 @@
 #include "http_server/console/console_hit_log_delegate.h"
 #include "http_server/console/console_list_box.h"
 #include "http_server/console/console_paint_throttle.h"
+#include "http_server/console/console_preset_box.h"
 #include "http_server/console/console_window_look.h"
 #include "http_server/core/hit_log.h"
 #include "platform/base/date_time.h"
@@ -170,15 +171,17 @@ QWidget* TMainForm::BuildAccessLogTab() {
   const int widths[] = {115, 50, 100, 170, 100, 90, 75, 100};
   for (int column = 0; column < console::kHitColumnCount; ++column)
     ListView1->setColumnWidth(column, widths[column]);
-  for (int column : {console::kHitCount, console::kHitRemoteAddr, console::kHitRequest,
-                     console::kHitPathInfo})
-    ListView1->headerItem()->setTextAlignment(column, Qt::AlignCenter);
+  for (int column = 0; column < console::kHitColumnCount; ++column)
+    if (console::IsCentredHitColumn(column))
+      ListView1->headerItem()->setTextAlignment(column, Qt::AlignCenter);
   return ListView1;
 }
 
 QWidget* TMainForm::BuildHakerTab() {
   auto* tab = new QWidget;
   auto* row = new QHBoxLayout(tab);
+  // The tallest tab: narrow margins keep the window at its size, menu bar included.
+  row->setContentsMargins(6, 4, 6, 4);
   auto* blocked = new QGroupBox(Utf8("目前被圍堵的位址"));
   auto* blockedLayout = new QVBoxLayout(blocked);
   HakerList = new QListWidget;
@@ -197,6 +200,9 @@ QWidget* TMainForm::BuildHakerTab() {
   auto* namesLayout = new QVBoxLayout(names);
   auto* note = new QGroupBox("Note : ");
   auto* noteLayout = new QVBoxLayout(note);
+  // The two note lines stand close together, as one text.
+  noteLayout->setContentsMargins(6, 2, 6, 2);
+  noteLayout->setSpacing(0);
   for (const char* line : {"Those file list will be check when user request ,",
                            "server will know which is haker's action !!"}) {
     auto* label = new QLabel(line);
@@ -237,10 +243,10 @@ QWidget* TMainForm::BuildSupportTab() {
   auto* editingLayout = new QGridLayout(editing);
   cbFileEXT = new QComboBox;
   cbFileEXT->setObjectName("cbFileEXT");
-  cbFileEXT->setEditable(true);
+  console::MakePresetBox(cbFileEXT);
   cbFileDesc = new QComboBox;
   cbFileDesc->setObjectName("cbFileDesc");
-  cbFileDesc->setEditable(true);
+  console::MakePresetBox(cbFileDesc);
   BitBtn9 = NamedButton("BitBtn9", "Add New Item");
   editingLayout->addWidget(new QLabel("File EXT :"), 0, 0);
   editingLayout->addWidget(cbFileEXT, 0, 1);
@@ -416,8 +422,10 @@ void TMainForm::AddHitLog(int32_t count, const std::string& remoteAddr, const st
       platform::FormatLogTime(std::time(nullptr)), text::IntToStr(count), remoteAddr, request,
       pathInfo, dataText, headers, error};
   auto* item = new QTreeWidgetItem;
-  for (int column = 0; column < console::kHitColumnCount; ++column)
+  for (int column = 0; column < console::kHitColumnCount; ++column) {
     console::SetCellBytes(item, column, cells[column]);
+    if (console::IsCentredHitColumn(column)) item->setTextAlignment(column, Qt::AlignCenter);
+  }
   ListView1->addTopLevelItem(item);
   scrollToNewestPending_ = true;
   if (ListView1->topLevelItemCount() > static_cast<int>(http_server::THitLog::kMaxRows))

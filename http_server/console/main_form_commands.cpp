@@ -199,10 +199,10 @@ void TMainForm::BitBtn3Click() {
   server_->State().RemoveHakerAddr(address);
 }
 
+// An empty list box is saved too, as an empty file: otherwise the last blocked address could
+// never be unblocked, since the next start would load it again.
 void TMainForm::BitBtn4Click() {
-  if (HakerList->count() == 0) return;
-  if (!WriteSettingsFile(http_server::kHakerListFile, ListOf(console::ListRows(HakerList))))
-    return;
+  if (!WriteSettingsFile(http_server::kHakerListFile, ListOf(console::ListRows(HakerList)))) return;
   try {
     platform::StringList saved;
     saved.LoadFromFile(server_->State().AppDir() + http_server::kHakerListFile);

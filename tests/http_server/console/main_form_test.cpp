@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QListView>
 #include <QLabel>
 #include <QLineEdit>
@@ -404,6 +405,54 @@ TEST_F(MainWindowTest, AChosenPresetPicksItsDescriptionButTypedTextPicksNone) {
   EXPECT_EQ(form->cbFileDesc->currentText(), QStringLiteral("custom/type"));
 }
 
+TEST_F(MainWindowTest, TypedTextIsNeitherAddedToThePresetsNorCompletedIntoOne) {
+  Start();
+  // Typing goes to the box with the focus, on the shown tab of the active window.
+  form->PageControl1->setCurrentIndex(2);
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form, 30000));
+  struct Case {
+    const char* description;
+    QComboBox* box;
+    const char* typed;
+    bool enter;
+  } cases[] = {
+      {"an extension and Enter", form->cbFileEXT, "txt", true},
+      {"the start of a preset", form->cbFileEXT, ".g", false},
+      {"the start of a preset and Enter", form->cbFileEXT, ".g", true},
+      {"a preset in other letter case and Enter", form->cbFileEXT, ".gif", true},
+      {"a description and Enter", form->cbFileDesc, "text/plain", true},
+      {"the start of a description", form->cbFileDesc, "image/", false},
+  };
+  for (const Case& c : cases) {
+    c.box->clearEditText();
+    c.box->setFocus();
+    ASSERT_TRUE(console_test::WaitFor([&] { return c.box->hasFocus(); })) << c.description;
+    QTest::keyClicks(c.box, QString::fromLatin1(c.typed));
+    if (c.enter) QTest::keyClick(c.box, Qt::Key_Return);
+    EXPECT_EQ(c.box->currentText(), QString::fromLatin1(c.typed)) << c.description;
+    EXPECT_EQ(c.box->count(), 13) << c.description;
+  }
+
+  // Enter on a preset's exact text does not pick that preset: the description stays.
+  form->cbFileDesc->setEditText("custom/type");
+  form->cbFileEXT->clearEditText();
+  form->cbFileEXT->setFocus();
+  QTest::keyClicks(form->cbFileEXT, ".BPL");
+  QTest::keyClick(form->cbFileEXT, Qt::Key_Return);
+  EXPECT_EQ(form->cbFileDesc->currentText(), QStringLiteral("custom/type"));
+
+  // What "Add New Item" reads is what was typed: "image/g", not the preset "image/gif".
+  form->cbFileEXT->clearEditText();
+  QTest::keyClicks(form->cbFileEXT, "xyz");
+  form->cbFileDesc->clearEditText();
+  form->cbFileDesc->setFocus();
+  QTest::keyClicks(form->cbFileDesc, "image/g");
+  QTest::keyClick(form->cbFileDesc, Qt::Key_Return);
+  form->BitBtn9->click();
+  EXPECT_EQ(console::ListRows(form->SupportFileList).back(), ".XYZ - image/g");
+}
+
 TEST_F(MainWindowTest, RemovingABlockedAddressFindsItsRowAgainAfterTheQuestion) {
   zeviq_test::WriteFile(settings + "HakerLis.txt", "10.0.0.1\r\n10.0.0.2\r\n10.0.0.3\r\n");
   Start();
@@ -450,9 +499,11 @@ TEST_F(MainWindowTest, RemovingABlockedAddressFindsItsRowAgainAfterTheQuestion) 
 }
 
 TEST_F(MainWindowTest, SavingBlockedAddressesWritesTheListBoxAndBlocksWhatItHolds) {
+  zeviq_test::WriteFile(settings + "InMaintain.htm", "<p>back soon</p>");
   Start();
   form->BitBtn4->click();
-  EXPECT_FALSE(SettingsExist("HakerLis.txt")) << "an empty list box writes nothing";
+  EXPECT_TRUE(SettingsExist("HakerLis.txt")) << "an empty list box is saved too";
+  EXPECT_EQ(Settings("HakerLis.txt"), "");
 
   // What the hit detail window adds stands only in the list box until it is saved.
   console::AddSortedListRow(form->HakerList, "127.0.0.5");
@@ -464,10 +515,39 @@ TEST_F(MainWindowTest, SavingBlockedAddressesWritesTheListBoxAndBlocksWhatItHold
   zeviq_test::RawReply refused = Request("/index.htm", "127.0.0.5");
   EXPECT_TRUE(refused.bytes.empty());
 
-  // Emptied, the list box leaves the file as it was.
+  // Emptied, the list box is saved as an empty file and blocks nothing any more.
   form->HakerList->clear();
   form->BitBtn4->click();
-  EXPECT_EQ(Settings("HakerLis.txt"), "10.0.0.9\r\n127.0.0.5\r\n");
+  EXPECT_EQ(Settings("HakerLis.txt"), "");
+  EXPECT_TRUE(State().HakerAddrList().Empty());
+  EXPECT_NE(Request("/index.htm", "127.0.0.5").bytes.find("back soon"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, TheLastBlockedAddressRemovedAndSavedIsAnsweredNowAndAfterARestart) {
+  zeviq_test::WriteFile(settings + "index.htm", "<p>welcome</p>");
+  zeviq_test::WriteFile(settings + "HakerLis.txt", "127.0.0.6\r\n");
+  const std::vector<std::string> mainPage = {settings + "index.htm"};
+  Start(mainPage);
+  EXPECT_TRUE(Request("/index.htm", "127.0.0.6").bytes.empty()) << "blocked at start";
+
+  form->HakerList->setCurrentRow(0);
+  ModalAnswer yes(console_test::PressYes());
+  form->BitBtn3->click();
+  ASSERT_TRUE(yes.Answered());
+  ASSERT_EQ(form->HakerList->count(), 0);
+  form->BitBtn4->click();
+  EXPECT_EQ(Settings("HakerLis.txt"), "");
+  EXPECT_TRUE(State().HakerAddrList().Empty());
+  EXPECT_NE(Request("/index.htm", "127.0.0.6").bytes.find("welcome"), std::string::npos);
+
+  // The exit path writes no empty list, and the next start finds the empty file.
+  form->FormDestroy();
+  form->hide();
+  EXPECT_EQ(Settings("HakerLis.txt"), "");
+  bridge.messages.clear();
+  Start(mainPage);
+  EXPECT_EQ(form->HakerList->count(), 0);
+  EXPECT_NE(Request("/index.htm", "127.0.0.6").bytes.find("welcome"), std::string::npos);
 }
 
 TEST_F(MainWindowTest, AnAddedAddressIsUntickedAndAdmittedOnlyOnceTicked) {
@@ -501,6 +581,25 @@ TEST_F(MainWindowTest, ADoubleClickInTheHitLogShowsTheSelectedRow) {
   Request("/missing.htm");
   ASSERT_TRUE(console_test::WaitFor([&] { return form->ListView1->topLevelItemCount() == 4; }));
   EXPECT_TRUE(form->ListView1->topLevelItem(2)->text(3).contains(QStringLiteral("網頁.htm")));
+  // A path without an extension goes to the main page with path information.
+  Request("/news/today");
+  ASSERT_TRUE(console_test::WaitFor([&] { return form->ListView1->topLevelItemCount() == 5; }));
+  EXPECT_FALSE(form->ListView1->topLevelItem(4)->text(4).isEmpty());
+  // The count, remote address, request and path information stand centred, caption and
+  // cells; the other columns are left-aligned.
+  const bool centred[] = {false, true, true, true, true, false, false, false};
+  for (int column = 0; column < 8; ++column) {
+    for (int row = 0; row < 5; ++row) {
+      QVariant alignment = form->ListView1->topLevelItem(row)->data(column, Qt::TextAlignmentRole);
+      Qt::Alignment shown = alignment.isValid() ? Qt::Alignment(alignment.toInt()) : Qt::AlignLeft;
+      EXPECT_EQ(shown & Qt::AlignHorizontal_Mask,
+                centred[column] ? Qt::AlignHCenter : Qt::AlignLeft)
+          << "column " << column << ", row " << row;
+    }
+    if (centred[column]) {
+      EXPECT_EQ(form->ListView1->headerItem()->textAlignment(column), Qt::AlignCenter) << column;
+    }
+  }
   console_test::SaveScreenshot(form, QStringLiteral("main_window"));
 
   // Without a selected row, nothing opens.
@@ -563,6 +662,35 @@ TEST_F(MainWindowTest, TheToolWindowsOpenModallyAndTheEncryptToolIsFreshEachTime
   });
   form->AboutThisApplication1->trigger();
   EXPECT_TRUE(about.Answered());
+}
+
+TEST_F(MainWindowTest, TheWindowsHaveTheirSizesOnceShown) {
+  Start();
+  // The main window and the encrypt tool have these sizes as whole windows, menu bar included;
+  // the hit detail window and the About box have them inside their frames. Laying a window
+  // out when it shows must not make it larger.
+  TfEncryptTool tool;
+  struct Case {
+    const char* description;
+    QWidget* window;
+    QSize size;
+  } cases[] = {
+      {"the main window", form, {727, 542}},
+      {"the encrypt tool", &tool, {542, 351}},
+      {"the hit detail window", form->HitDetailForm(), {645, 497}},
+      {"the About box", form->fAboutBox(), {298, 153}},
+  };
+  // Without a window manager a window has no frame: its whole size is its own.
+  const bool frameless = QGuiApplication::platformName() == QStringLiteral("xcb");
+  for (const Case& c : cases) {
+    c.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(c.window, 30000)) << c.description;
+    EXPECT_EQ(c.window->size(), c.size) << c.description;
+    if (frameless) {
+      EXPECT_EQ(c.window->frameGeometry().size(), c.size) << c.description;
+    }
+    if (c.window != form) c.window->hide();
+  }
 }
 
 TEST_F(MainWindowTest, CopyLogToClipboardDoesNothing) {
