@@ -156,22 +156,26 @@ TEST_F(HostileInput, MalformedAndOversizedRequestsLeaveTheServerAnswering) {
 // POSTs whose announced length is far larger than what they send; the test then ends its
 // side, as the server waits without a time-out.
 std::vector<Row> ShortBodyRows() {
+  // The extension refuses a body announced over 64 MiB unread; of "2147483647" the server
+  // takes 214748364, which is over it.
   struct PostTarget {
     std::string path;
     Expect expect;
+    Expect expectOverBodyLimit;
   };
-  const std::vector<PostTarget> targets = {{"/index.htm", Expect::kIndexPage},
-                                           {"/index.php", Expect::kPhpAnswer},
-                                           {"/MorvenWebDev_App01.dll", Expect::kExtensionPage}};
+  const std::vector<PostTarget> targets = {
+      {"/index.htm", Expect::kIndexPage, Expect::kIndexPage},
+      {"/index.php", Expect::kPhpAnswer, Expect::kPhpAnswer},
+      {"/MorvenWebDev_App01.dll", Expect::kExtensionPage, Expect::kExceptionPage}};
   std::vector<Row> rows;
   for (const PostTarget& target : targets) {
     for (const char* length : {"1000000", "2147483647"}) {
       std::string head = "POST " + target.path + " HTTP/1.0\r\nContent-Type: text/plain\r\n" +
                          "Content-Length: " + length + "\r\n\r\n";
-      rows.push_back({"short body to " + target.path + " announcing " + length,
-                      head + "a few bytes", target.expect});
-      rows.push_back({"no body to " + target.path + " announcing " + length, head,
-                      target.expect});
+      Expect expect = std::string(length) == "1000000" ? target.expect : target.expectOverBodyLimit;
+      rows.push_back(
+          {"short body to " + target.path + " announcing " + length, head + "a few bytes", expect});
+      rows.push_back({"no body to " + target.path + " announcing " + length, head, expect});
     }
   }
   return rows;

@@ -36,6 +36,10 @@ std::string Mismatch(Expect expect, const std::string& bytes) {
       matches = StartsWith(bytes, "HTTP/1.0 200 OK\r\n") &&
                 bytes.find("<HTML id=\"") != std::string::npos;
       break;
+    case Expect::kExceptionPage:
+      matches = StartsWith(bytes, "HTTP/1.0 200 OK\r\n\r\n<html>\r\n") &&
+                bytes.find("<title>ISAPI   ERROR</title>") != std::string::npos;
+      break;
     case Expect::kPhpAnswer:
       matches = StartsWith(bytes, "HTTP/1.0 200 OK\r\n") && EndsWith(bytes, "\r\n\r\nphp 42");
       break;

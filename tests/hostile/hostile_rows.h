@@ -17,6 +17,7 @@ enum class Expect {
   kBadEscape,      // the error page of "Invalid hex digit in URL"
   kErrorPage,      // some error page
   kExtensionPage,  // a page of the demonstration extension
+  kExceptionPage,  // the exception page of the demonstration extension
   kPhpAnswer,      // the answer of index.php
   kNothing,        // no byte; the connection closes
   kAnything,       // any answer or none (a reset too), as long as the connection ends

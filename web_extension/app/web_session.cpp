@@ -36,6 +36,15 @@ void ReadRemainingBody(isapi::EXTENSION_CONTROL_BLOCK& ecb, std::string& body,
   }
 }
 
+// A body over the limit is never read: holding it whole would let one client take the
+// process's memory.
+void CheckBodyLimit(isapi::DWORD total) {
+  if (total <= kMaxBodyBytes) return;
+  throw platform::Exception("Request body too large: " + std::to_string(total) +
+                            " bytes announced, the limit is " + std::to_string(kMaxBodyBytes) +
+                            " bytes (64 MiB)");
+}
+
 }  // namespace
 
 ExtensionState& LibraryState() {
@@ -59,6 +68,9 @@ void NewWebSession(std::unique_ptr<TAdv_WebSession>& slot) {
 }
 
 isapi::DWORD RunWebSession(ExtensionState& state, isapi::EXTENSION_CONTROL_BLOCK& ecb) {
+  // One copy of the callback decides both whether a body is read and what the session runs.
+  TPub_WebEvent callback = state.Pub_WebEvent.load();
+  RequestBody body = callback == nullptr ? RequestBody{} : ReadBodyBeforeSlot(ecb);
   std::lock_guard<std::mutex> slot(state.SlotLock);
   // Runs before the slot is released, on success and on failure alike.
   struct FreeSession {
@@ -69,17 +81,28 @@ isapi::DWORD RunWebSession(ExtensionState& state, isapi::EXTENSION_CONTROL_BLOCK
     }
   } freeSession{state};
   NewWebSession(state.WebSession);
-  state.WebSession->Pub_WebEvent = state.Pub_WebEvent.load();
-  return state.WebSession->Execute(ecb, state);
+  state.WebSession->Pub_WebEvent = callback;
+  return state.WebSession->Execute(ecb, state, std::move(body));
 }
 
 std::string ReadRequestBody(isapi::EXTENSION_CONTROL_BLOCK& ecb) {
   isapi::DWORD total = ecb.cbTotalBytes;
   isapi::DWORD preloaded = ecb.cbAvailable;
+  CheckBodyLimit(total);
   std::string body;
   if (ecb.lpbData != nullptr)
     body.assign(reinterpret_cast<const char*>(ecb.lpbData), std::min(preloaded, total));
   if (preloaded < total && total - preloaded > 2) ReadRemainingBody(ecb, body, total - preloaded);
+  return body;
+}
+
+RequestBody ReadBodyBeforeSlot(isapi::EXTENSION_CONTROL_BLOCK& ecb) {
+  RequestBody body;
+  try {
+    body.bytes = ReadRequestBody(ecb);
+  } catch (...) {
+    body.failure = std::current_exception();
+  }
   return body;
 }
 
@@ -155,7 +178,24 @@ std::string TAdv_WebSession::ChoosePage(ExtensionState& state) {
   return state.CachedPage;
 }
 
+std::string TAdv_WebSession::TakeBody(isapi::EXTENSION_CONTROL_BLOCK& ecb,
+                                      RequestBody* readBeforeSlot) {
+  if (readBeforeSlot == nullptr) return ReadRequestBody(ecb);
+  if (readBeforeSlot->failure) std::rethrow_exception(readBeforeSlot->failure);
+  return std::move(readBeforeSlot->bytes);
+}
+
 isapi::DWORD TAdv_WebSession::Execute(isapi::EXTENSION_CONTROL_BLOCK& ecb, ExtensionState& state) {
+  return ExecuteSteps(ecb, state, nullptr);
+}
+
+isapi::DWORD TAdv_WebSession::Execute(isapi::EXTENSION_CONTROL_BLOCK& ecb, ExtensionState& state,
+                                      RequestBody body) {
+  return ExecuteSteps(ecb, state, &body);
+}
+
+isapi::DWORD TAdv_WebSession::ExecuteSteps(isapi::EXTENSION_CONTROL_BLOCK& ecb,
+                                           ExtensionState& state, RequestBody* readBeforeSlot) {
   ecb.dwHttpStatusCode = 200;
   WriteLogLabel(ecb);
   if (Pub_WebEvent == nullptr) {
@@ -164,7 +204,7 @@ isapi::DWORD TAdv_WebSession::Execute(isapi::EXTENSION_CONTROL_BLOCK& ecb, Exten
   }
   std::exception_ptr failure;
   try {
-    std::string body = ReadRequestBody(ecb);
+    std::string body = TakeBody(ecb, readBeforeSlot);
     Request->Clear();
     Response->Clear();
     FillRequest(ecb);

@@ -36,6 +36,16 @@ struct ExtensionState {
 // The state of this loaded library.
 ExtensionState& LibraryState();
 
+// The body of a request as it was read before the request took the slot, or the failure that
+// ended the read; the request answers with that failure once it holds the slot.
+struct RequestBody {
+  std::string bytes;
+  std::exception_ptr failure;
+};
+
+// The largest body the library reads: a longer announced body is refused unread.
+inline constexpr isapi::DWORD kMaxBodyBytes = 64u << 20;
+
 // A component of its own, created without an owner; it owns its request and response.
 class TAdv_WebSession : public platform::TComponent {
   PLATFORM_CLASS(TAdv_WebSession, platform::TComponent)
@@ -55,8 +65,14 @@ class TAdv_WebSession : public platform::TComponent {
 
   // Processes the request of the block and writes its answer with one WriteClient call.
   isapi::DWORD Execute(isapi::EXTENSION_CONTROL_BLOCK& ecb, ExtensionState& state);
+  // The same, with the body that was read before the request took the slot.
+  isapi::DWORD Execute(isapi::EXTENSION_CONTROL_BLOCK& ecb, ExtensionState& state,
+                       RequestBody body);
 
  private:
+  isapi::DWORD ExecuteSteps(isapi::EXTENSION_CONTROL_BLOCK& ecb, ExtensionState& state,
+                            RequestBody* readBeforeSlot);
+  std::string TakeBody(isapi::EXTENSION_CONTROL_BLOCK& ecb, RequestBody* readBeforeSlot);
   void FillRequest(isapi::EXTENSION_CONTROL_BLOCK& ecb);
   void LookForPageEvent(std::string_view body, ExtensionState& state);
   std::string ChoosePage(ExtensionState& state);
@@ -65,11 +81,15 @@ class TAdv_WebSession : public platform::TComponent {
 
 // Frees the session the slot holds, if any, and stores a new one there.
 void NewWebSession(std::unique_ptr<TAdv_WebSession>& slot);
-// Runs one request in the request slot of state; the slot is freed also after a failure.
+// Runs one request in the request slot of state; the slot is freed also after a failure. The
+// body is read before the slot is taken, so a client that sends it slowly holds up only itself.
 isapi::DWORD RunWebSession(ExtensionState& state, isapi::EXTENSION_CONTROL_BLOCK& ecb);
 
-// The request body: the preloaded bytes, then ReadClient for the rest.
+// The request body: the preloaded bytes, then ReadClient for the rest. An announced body
+// over kMaxBodyBytes raises an Exception that names the limit, before anything is read.
 std::string ReadRequestBody(isapi::EXTENSION_CONTROL_BLOCK& ecb);
+// ReadRequestBody with its failure kept instead of raised.
+RequestBody ReadBodyBeforeSlot(isapi::EXTENSION_CONTROL_BLOCK& ecb);
 // "HTTP/1.0 200 OK", the three header lines and the page.
 std::string FrameAnswer(std::string_view page);
 // The exception page, with the exception's class name and message.

@@ -1,7 +1,8 @@
 // The built extension library, loaded with dlopen by the tests' own ISAPI host and called
 // through its two exports only, as any ISAPI host would: the version record, the log label,
 // the answer framing, the banner and exception pages, the body reading, two requests at
-// once, and the unload that makes each load start empty.
+// once, a slow body that holds up no other request, and the unload that makes each load
+// start empty.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -173,8 +174,9 @@ bool WaitFor(Condition condition) {
   return true;
 }
 
-// The first request holds the slot inside ReadClient until the second is blocked in the
-// library; the second must not reach any callback before the first has answered.
+// The first request holds the slot inside its first GetServerVariable call (its body is
+// read before it takes the slot) until the second is blocked in the library; the second
+// must not reach any callback after its body before the first has answered.
 void RunTwoRequests(bool firstFails) {
   Extension ext;
   std::mutex logLock;
@@ -187,8 +189,11 @@ void RunTwoRequests(bool firstFails) {
   FakeHost first, second;
   SetBody(first, std::string(100, 'b'));
   first.preloaded = 40;
-  first.onCall = [&](const char* name) { record(std::string("first ") + name); };
-  first.onRead = [&](int) {
+  bool holding = false;
+  first.onCall = [&](const char* name) {
+    record(std::string("first ") + name);
+    if (std::string(name) != "GetServerVariable" || holding) return;
+    holding = true;
     ASSERT_TRUE(WaitFor([&] { return secondTid != 0 && ThreadState(secondTid) == 'S'; }));
     if (firstFails) throw std::runtime_error("the client went away");
   };
@@ -220,6 +225,34 @@ void RunTwoRequests(bool firstFails) {
 
 TEST(IsapiHost, TwoRequestsAtOnceRunOneAfterTheOther) { RunTwoRequests(false); }
 TEST(IsapiHost, TwoRequestsAtOnceAlsoWhenTheFirstFails) { RunTwoRequests(true); }
+
+// A client that sends its body slowly waits in ReadClient without the slot: requests of other
+// clients (a home page and a click) are answered meanwhile, and it is answered after them.
+TEST(IsapiHost, AClientSlowWithItsBodyHoldsUpNoOtherRequest) {
+  Extension ext;
+  std::atomic<bool> inRead{false}, othersAnswered{false};
+  FakeHost slow;
+  SetBody(slow, std::string(100, 'b'));
+  slow.preloaded = 10;
+  slow.onRead = [&](int call) {
+    if (call != 1) return;
+    inRead = true;
+    EXPECT_TRUE(WaitFor([&] { return othersAnswered.load(); }));
+  };
+  std::thread reading([&] { ext.Call(slow); });
+  std::thread others([&] {
+    FakeHost home, click;
+    click.queryString = QueryEvent("MainPage_Adv_Html_Button2", "Html_Button");
+    ASSERT_TRUE(WaitFor([&] { return inRead.load(); }));
+    EXPECT_TRUE(StartsWith(ext.Page(home), "<HTML id=\"MainPage\">"));
+    EXPECT_TRUE(StartsWith(ext.Page(click), "<HTML id=\"ResultPage\">"));
+    othersAnswered = true;
+  });
+  others.join();
+  reading.join();
+  EXPECT_EQ(slow.readSizesAsked, (std::vector<isapi::DWORD>(9, 10)));
+  EXPECT_TRUE(StartsWith(test_host::PageOf(slow.Answer()), "<HTML id=\"ResultPage\">"));
+}
 
 TEST(IsapiHost, TheLibraryUnloadsAndEachLoadStartsEmpty) {
   {

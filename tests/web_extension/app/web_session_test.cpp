@@ -1,9 +1,10 @@
 // The request processing of one session, run through the tests' own host with test
 // callbacks: framing, the cached page, the banner and exception pages, the event tests by
-// method, the body reading through ReadClient, and the nil-callback page that no exported
-// call can reach.
+// method, the body reading through ReadClient before the slot and its limit, and the
+// nil-callback page that no exported call can reach.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -208,6 +209,7 @@ TEST_F(Session, ReadingTheBody) {
     isapi::DWORD total, preloaded, readLimit;
     std::vector<isapi::DWORD> asked;
     std::size_t received;
+    bool refused = false;
   } rows[] = {
       {"asks for the preloaded size, then for what is missing", 100, 100, 40, 0, {40, 20}, 100},
       {"two missing bytes are not read", 42, 42, 40, 0, {}, 40},
@@ -216,6 +218,9 @@ TEST_F(Session, ReadingTheBody) {
       {"preloaded bytes beyond the total are not taken", 50, 30, 50, 0, {}, 30},
       {"a host that delivers less is asked again", 100, 100, 40, 25, {40, 35, 10}, 100},
       {"a client that closed: reading stops at 0 bytes", 60, 100, 40, 0, {40, 40}, 60},
+      {"an announced body of exactly 64 MiB is read", 100, 64u << 20, 40, 0, {40, 40, 40}, 100},
+      {"a longer announced body is refused unread", 100, (64u << 20) + 1, 40, 0, {}, 0, true},
+      {"the largest announced length is refused unread", 100, 0xFFFFFFFFu, 100, 0, {}, 0, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -226,8 +231,112 @@ TEST_F(Session, ReadingTheBody) {
     host.totalBytes = row.total;
     host.preloaded = row.preloaded;
     host.readLimit = row.readLimit;
-    EXPECT_EQ(web_extension::ReadRequestBody(host.Block()).size(), row.received);
+    if (row.refused)
+      EXPECT_THROW(web_extension::ReadRequestBody(host.Block()), platform::Exception);
+    else
+      EXPECT_EQ(web_extension::ReadRequestBody(host.Block()).size(), row.received);
     EXPECT_EQ(host.readSizesAsked, row.asked);
+  }
+}
+
+// The body is read before the request takes the slot; everything from the server variables
+// to the answer runs inside it.
+TEST_F(Session, TheBodyIsReadBeforeTheSlotIsTaken) {
+  FakeHost host;
+  host.method = "POST";
+  host.body = std::string(100, 'b');
+  host.preloaded = 40;
+  std::vector<std::string> heldSlot;
+  host.onCall = [&](const char* name) {
+    bool held = state.WebSession != nullptr;
+    if (!held) {
+      // The slot is free: another thread could take it now.
+      EXPECT_TRUE(state.SlotLock.try_lock()) << name;
+      state.SlotLock.unlock();
+    }
+    heldSlot.push_back(std::string(name) + (held ? " in the slot" : " outside"));
+  };
+  EXPECT_EQ(Page(host), "ABC\r\n");
+  ASSERT_EQ(heldSlot.size(), 2u + 13u + 1u);
+  EXPECT_EQ(heldSlot[0], "ReadClient outside");
+  EXPECT_EQ(heldSlot[1], "ReadClient outside");
+  EXPECT_EQ(heldSlot[2], "GetServerVariable in the slot");
+  EXPECT_EQ(heldSlot.back(), "WriteClient in the slot");
+  EXPECT_EQ(host.readSizesAsked, (std::vector<isapi::DWORD>{40, 20}));
+}
+
+// A read that fails before the slot (the host raised, or memory ran out) answers with the
+// exception page once the request holds the slot, like any other failure.
+TEST_F(Session, AFailedReadGivesTheExceptionPageFromInsideTheSlot) {
+  FakeHost seed;
+  Page(seed);
+  for (bool outOfMemory : {false, true}) {
+    FakeHost host;
+    host.method = "POST";
+    host.body = "EventName=EVENT_OnBtnClick&EventSend=P_B&EventDesc=" + html::FormEventCipher("x");
+    host.preloaded = 10;
+    host.onRead = [&](int) {
+      if (outOfMemory) throw std::bad_alloc();
+      throw platform::EConvertError("the host broke");
+    };
+    bool writtenInTheSlot = false;
+    host.onCall = [&](const char* name) {
+      if (std::string(name) == "WriteClient") writtenInTheSlot = state.WebSession != nullptr;
+    };
+    EXPECT_EQ(Run(host), isapi::HSE_STATUS_ERROR);
+    ASSERT_EQ(host.writes.size(), 1u);
+    EXPECT_NE(host.writes[0].find(outOfMemory ? "<h2>Exception:std::bad_alloc</h2>"
+                                              : "<h2>EConvertError:the host broke</h2>"),
+              std::string::npos)
+        << host.writes[0];
+    EXPECT_TRUE(writtenInTheSlot);
+    EXPECT_TRUE(host.variablesAsked.empty());
+    EXPECT_EQ(script.runs, 1);
+    EXPECT_EQ(state.CachedPage, "ABC\r\n");
+    EXPECT_EQ(state.WebSession, nullptr);
+  }
+}
+
+// A body announced over 64 MiB is not read at all: the exception page names the limit, and
+// nothing of the request is parsed, run or cached, even an event in its preloaded bytes.
+TEST_F(Session, ABodyOverTheLimitGetsTheExceptionPageAndNothingElse) {
+  FakeHost seed;
+  Page(seed);
+  script.page = "posted";
+  const std::string event =
+      "EventName=EVENT_OnBtnClick&EventSend=P_B&EventDesc=" + html::FormEventCipher("x");
+  struct Row {
+    isapi::DWORD total;
+    bool refused;
+  } rows[] = {{(64u << 20) + 1, true}, {2000000000u, true}, {64u << 20, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.total);
+    FakeHost host;
+    host.method = "POST";
+    host.body = event;
+    host.preloaded = static_cast<isapi::DWORD>(event.size());
+    host.announceWholeBody = false;
+    host.totalBytes = row.total;
+    if (!row.refused) {
+      EXPECT_EQ(Page(host), "posted\r\n");
+      EXPECT_EQ(host.readSizesAsked.size(), 1u);  // the client sent nothing more
+      continue;
+    }
+    EXPECT_EQ(Run(host), isapi::HSE_STATUS_ERROR);
+    ASSERT_EQ(host.writes.size(), 1u);
+    EXPECT_EQ(host.writes[0],
+              "HTTP/1.0 200 OK\r\n\r\n<html>\r\n   <head>\r\n"
+              "      <title>ISAPI   ERROR</title>\r\n      <body>\r\n"
+              "         <h2>Exception:Request body too large: " +
+                  std::to_string(row.total) +
+                  " bytes announced, the limit is 67108864 bytes (64 MiB)</h2>\r\n"
+                  "      </body>\r\n   </head>\r\n</html>\r\n");
+    EXPECT_EQ(host.ecb.dwHttpStatusCode, 200u);
+    EXPECT_TRUE(host.readSizesAsked.empty());
+    EXPECT_TRUE(host.variablesAsked.empty());
+    EXPECT_EQ(script.runs, 1);
+    EXPECT_EQ(state.CachedPage, "ABC\r\n");
+    EXPECT_EQ(state.WebSession, nullptr);
   }
 }
 
