@@ -13,6 +13,8 @@
 
 namespace http_server {
 
+bool IsAcceptedSocket(platform::SocketHandle sock) { return sock > 0; }
+
 TListenThread::TListenThread(TServerCore& server, platform::SocketHandle listenSock)
     : ListenSock(listenSock), server_(server) {}
 
@@ -29,10 +31,14 @@ void TListenThread::Execute() {
   TServerState& state = server_.State();
   while (!state.ServerStopping()) {
     platform::AcceptedConnection connection = platform::AcceptConnection(ListenSock);
-    if (connection.sock == platform::kInvalidSocket) {
-      // Out of descriptors: give running workers a moment to free some instead of spinning.
-      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+    if (!IsAcceptedSocket(connection.sock)) {
+      // A descriptor of 0 is a connection all the same here: closed, not left open for good.
+      if (connection.sock == 0) {
+        platform::CloseSocket(connection.sock);
+      } else if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // Out of descriptors: give running workers a moment to free some instead of spinning.
         ::usleep(10000);
+      }
       continue;
     }
     if (state.ServerStopping()) {

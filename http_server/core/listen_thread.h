@@ -9,6 +9,10 @@ namespace http_server {
 class TConsoleView;
 class TServerCore;
 
+// Whether an accept gave a connection: 0 counts as a failure, like a negative result. The
+// server keeps descriptors 0 to 2 open, so an accepted socket is never 0 in practice.
+bool IsAcceptedSocket(platform::SocketHandle sock);
+
 class TListenThread {
  public:
   TListenThread(TServerCore& server, platform::SocketHandle listenSock);

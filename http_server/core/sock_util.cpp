@@ -36,13 +36,15 @@ bool SubstituteFirst(std::string& s, const std::string& oldText, const std::stri
 }
 
 bool SubstituteAll(std::string& s, const std::string& oldText, const std::string& newText) {
-  // Each round removes one occurrence for good (New holds no Old), so s.size() + 1 rounds
-  // always suffice.
+  // Again and again until nothing is replaced, with no cap: a replacement may join its
+  // neighbours into a new occurrence that the next round takes ("ba" by "a" in "bba"), so a
+  // cap by the text's length stops too early. Each round consumes the occurrence it replaces,
+  // so the loop ends whenever New is shorter than Old (the text shrinks) or one character
+  // replaces another (the server's own uses: one occurrence fewer every round). A longer New
+  // that re-forms Old with its neighbours could go on for ever ("aba" by "baab" in "aaba");
+  // no caller passes one.
   bool replaced = false;
-  for (std::size_t round = 0; round <= s.size() + 1; ++round) {
-    if (!SubstituteFirst(s, oldText, newText)) break;
-    replaced = true;
-  }
+  while (SubstituteFirst(s, oldText, newText)) replaced = true;
   return replaced;
 }
 

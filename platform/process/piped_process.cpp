@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -93,6 +97,65 @@ void Reap(pid_t pid) {
   }
 }
 
+// The kernel marks a task as exiting before it closes its descriptors, so a child whose end
+// of output came from its exit already carries the mark when the read loop sees that end.
+constexpr unsigned long kTaskExiting = 0x4;
+
+// The status line of a process as /proc shows it; empty when it cannot be read.
+std::string ProcessStat(pid_t pid) {
+  std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+  }
+  ::close(fd);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+// True when the child has begun to exit (or is a zombie already): waiting for it then takes
+// no time. False when it is still running, or when /proc cannot tell.
+bool IsEnding(pid_t pid) {
+  std::string stat = ProcessStat(pid);
+  // The name in parentheses may hold blanks; the fields are counted from its end: the
+  // state, then parent, group, session, terminal, terminal group, then the flags.
+  std::size_t at = stat.rfind(')');
+  if (at == std::string::npos) return false;
+  std::vector<std::string> fields;
+  std::size_t start = at + 1;
+  while (fields.size() < 7) {
+    start = stat.find_first_not_of(' ', start);
+    if (start == std::string::npos) return false;
+    std::size_t stop = std::min(stat.find(' ', start), stat.size());
+    fields.push_back(stat.substr(start, stop - start));
+    start = stop;
+  }
+  const std::string& state = fields[0];
+  if (state == "Z" || state == "X") return true;
+  unsigned long flags = 0;
+  for (char c : fields[6]) {
+    if (c < '0' || c > '9') return false;
+    flags = flags * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return (flags & kTaskExiting) != 0;
+}
+
+// A child whose output has ended is reaped at once when it is ending anyway, which is the
+// usual case; one that closed its output and goes on running gets a thread of its own that
+// waits for exactly this child, so that nobody waits for it and no zombie is left.
+void ReapWithoutWaiting(pid_t pid) {
+  if (IsEnding(pid)) {
+    Reap(pid);
+    return;
+  }
+  try {
+    std::thread([pid] { Reap(pid); }).detach();
+  } catch (const std::system_error&) {
+    Reap(pid);  // no thread to spare: waiting is better than a zombie
+  }
+}
+
 }  // namespace
 
 std::string ChildArgument(const std::string& argument) {
@@ -139,7 +202,7 @@ PipedProcessOutput RunPipedProcess(const std::string& program, const std::string
   }
   // Closing the read end first ends a child that still writes after a read error.
   ClosePipe(output);
-  if (pid > 0) Reap(pid);
+  if (pid > 0) ReapWithoutWaiting(pid);
   return result;
 }
 

@@ -28,8 +28,10 @@ inline constexpr std::size_t kPipeReadPiece = 16;
 // "./" in front, so that it is always taken as a path), in the folder `workDir` when that is
 // not empty, with this process's environment. The child's standard output and error share
 // one pipe and its standard input is an empty pipe; it inherits no other descriptor. Reads
-// until the output ends and then reaps the child. A child that cannot be started yields an
-// empty output that ends with kEndOfFile.
+// until the output ends and returns then: it never waits for a child that goes on running
+// after it closed its output. The child is reaped before the return when it is already
+// ending, else by a thread that waits for that one child alone. A child that cannot be
+// started yields an empty output that ends with kEndOfFile.
 PipedProcessOutput RunPipedProcess(const std::string& program, const std::string& argument,
                                    const std::string& workDir);
 

@@ -1,9 +1,11 @@
 // The pure rules of the core: the path guard, the type lookup, the hacker rule, the hit log,
-// the command line, the port text, the settings lines and the cipher component.
+// the accept result, the command line, the port text, the settings lines and the cipher
+// component.
 #include <gtest/gtest.h>
 
 #include "build_config.h"
 #include "http_server/core/hit_log.h"
+#include "http_server/core/listen_thread.h"
 #include "http_server/core/server_core.h"
 #include "http_server/core/server_state.h"
 #include "http_server/core/settings_files.h"
@@ -71,6 +73,13 @@ TEST(HitLog, KeepsTheNewest120RowsAndClears) {
   log.Clear();
   EXPECT_TRUE(log.Rows().empty());
   EXPECT_EQ(log.IncHits(), "1");
+}
+
+TEST(AcceptResult, OnlyAPositiveDescriptorIsAConnection) {
+  const std::pair<platform::SocketHandle, bool> cases[] = {
+      {platform::kInvalidSocket, false}, {-2, false}, {0, false}, {1, true}, {3, true},
+  };
+  for (const auto& [sock, accepted] : cases) EXPECT_EQ(IsAcceptedSocket(sock), accepted) << sock;
 }
 
 TEST(CommandLine, MainPageAfterTheLastDoubleQuote) {

@@ -114,6 +114,8 @@ TEST(Substitute, ReplacesFirstAndAll) {
       {"ab", "a", "xa", false, "ab", false, "ab"},          // New contains Old
       {"abc", "", "x", false, "abc", false, "abc"},         // an empty Old never occurs
       {"x//y", "//", "/", true, "x/y", true, "x/y"},
+      // each replacement joins its neighbours into a new occurrence while the text shrinks
+      {std::string(10, 'b') + "a", "ba", "a", true, std::string(9, 'b') + "a", true, "a"},
   };
   for (const Case& c : cases) {
     std::string s = c.s;

@@ -1,7 +1,10 @@
 // The PHP runner through the real server and the real PHP CGI interpreter; a missing
 // interpreter with the server core in-process and a recording console.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "build_config.h"
@@ -120,6 +123,43 @@ TEST_F(PhpRunner, MainPageScriptIsNamedOnce) {
   StartServer("index.php");
   RawReply reply = Get("/");
   EXPECT_TRUE(EndsWith(reply.bytes, "main " + folder + "/index.php")) << reply.bytes;
+}
+
+// A reaped process is gone; a zombie, or one still running, still exists.
+bool Exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+TEST_F(PhpRunner, AnswerArrivesWhenTheOutputEndsAndTheScriptIsReapedOnceItEnds) {
+  // The script writes its page and process id, then becomes a shell in the same process that
+  // closes the output and error it shares with the interpreter and runs on as long as the
+  // hold file exists (at most two minutes, so a failed test leaves nothing for long).
+  const std::string hold = folder + "/hold";
+  WriteFile(hold, "");
+  WriteFile(folder + "/linger.php",
+            "<?php echo 'pid ', getmypid();\n"
+            "while (ob_get_level() > 0) ob_end_flush();\nflush();\n"
+            "pcntl_exec('/bin/sh', ['-c', 'exec >&- 2>&-; i=0; "
+            "while [ -e \"$0\" ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i+1)); done', '" +
+                hold + "']);\n");
+  struct RemoveAtEnd {
+    std::string file;
+    ~RemoveAtEnd() { std::remove(file.c_str()); }
+  } removeHoldAtEnd{hold};
+  StartServer();
+  RawReply reply = Get("/linger.php");
+  std::size_t at = reply.bytes.rfind("\r\n\r\npid ");
+  ASSERT_NE(at, std::string::npos) << reply.bytes;
+  pid_t script = static_cast<pid_t>(std::stol(reply.bytes.substr(at + 8)));
+  // The whole answer came while the script still runs: it waits for the hold file to go.
+  EXPECT_TRUE(reply.closed);
+  EXPECT_TRUE(reply.bytes.starts_with("HTTP/1.0 200 OK\r\n")) << reply.bytes;
+  EXPECT_TRUE(EndsWith(reply.bytes, "pid " + std::to_string(script))) << reply.bytes;
+  EXPECT_TRUE(Exists(script));
+  std::remove(hold.c_str());
+  EXPECT_TRUE(zeviq_test::WaitFor([script] { return !Exists(script); }))
+      << "left as a zombie: " << script;
+  // The server goes on answering scripts.
+  WriteFile(folder + "/x.php", "<?php echo 'after';");
+  EXPECT_TRUE(EndsWith(Get("/x.php").bytes, "\r\n\r\nafter"));
 }
 
 TEST(PhpRunnerWithoutInterpreter, ClientGetsNoByteAndTheServerGoesOn) {

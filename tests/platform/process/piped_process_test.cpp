@@ -3,13 +3,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -103,6 +108,42 @@ TEST_F(PipedProcess, LargeOutputArrivesWholeAndTheChildIsReaped) {
   errno = 0;
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
+}
+
+// Checks the condition again and again, for at most 30 s.
+bool WaitFor(const std::function<bool()>& condition) {
+  for (int round = 0; round < 3000; ++round) {
+    if (condition()) return true;
+    ::usleep(10000);
+  }
+  return condition();
+}
+
+// A process that has been reaped is gone; a zombie still exists.
+bool Exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+TEST_F(PipedProcess, ChildThatClosesItsOutputAndGoesOnIsReapedLaterByItsOwnWaiter) {
+  // A child of the test's own, ended already: no waiter of the runner may take it.
+  char trueProgram[] = "/bin/true";
+  char* trueArgv[] = {trueProgram, nullptr};
+  pid_t sibling = -1;
+  ASSERT_EQ(::posix_spawn(&sibling, trueProgram, nullptr, nullptr, trueArgv, environ), 0);
+
+  std::string hold = (folder_ / "hold").string();
+  std::ofstream(hold) << "hold";
+  auto result = RunPipedProcess(kProbe, "linger:" + hold, "");
+  EXPECT_EQ(result.end, PipeEnd::kEndOfFile);
+  ASSERT_TRUE(result.output.starts_with("pid=")) << result.output;
+  pid_t child = static_cast<pid_t>(std::stol(result.output.substr(4)));
+  EXPECT_EQ(result.output, "pid=" + std::to_string(child) + "\n");
+  // The output has ended but the child runs on as long as the hold file exists.
+  EXPECT_TRUE(Exists(child));
+  std::filesystem::remove(hold);
+  EXPECT_TRUE(WaitFor([child] { return !Exists(child); })) << "left as a zombie: " << child;
+
+  int status = -1;
+  EXPECT_EQ(::waitpid(sibling, &status, 0), sibling);
+  EXPECT_TRUE(WIFEXITED(status));
 }
 
 // A scripted reader: each step answers a byte count (its text) or fails with an errno.

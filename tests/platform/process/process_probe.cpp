@@ -1,9 +1,12 @@
 // A child for the piped-process tests: reports what it was given (arguments, folder, standard
 // input, inherited descriptors, signal state) on its standard output, writes a line to its
 // standard error in between and ends with a NUL byte inside its output. With the argument
-// "big" it writes 100000 bytes instead.
+// "big" it writes 100000 bytes instead. With "linger:<file>" it writes its process id, closes
+// its standard output and error and goes on running as long as that file exists (at most two
+// minutes, so that a failed test leaves nothing behind for long).
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -49,11 +52,25 @@ std::string SignalState() {
          "\nmask=" + (emptyMask ? "empty" : "blocked");
 }
 
+void Linger(const std::string& holdFile) {
+  Write(STDOUT_FILENO, "pid=" + std::to_string(::getpid()) + "\n");
+  ::close(STDOUT_FILENO);
+  ::close(STDERR_FILENO);
+  struct stat info {};
+  for (int round = 0; round < 12000 && ::stat(holdFile.c_str(), &info) == 0; ++round)
+    ::usleep(10000);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "big") {
     Write(STDOUT_FILENO, std::string(100000, 'x'));
+    return 0;
+  }
+  const std::string linger = "linger:";
+  if (argc == 2 && std::string(argv[1]).starts_with(linger)) {
+    Linger(std::string(argv[1]).substr(linger.size()));
     return 0;
   }
   char cwd[4096] = "";
