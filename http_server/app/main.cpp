@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QSessionManager>
+#include <chrono>
 
 #include "http_server/console/about_box.h"
 #include "http_server/console/exit_signals.h"
@@ -14,25 +15,40 @@
 
 namespace {
 
-void QuitApplication() { QCoreApplication::quit(); }
+// How long the program's end waits for workers that are sending an answer.
+constexpr std::chrono::seconds kSendingWorkersWait{10};
+
+TQtConsoleBridge* consoleBridge = nullptr;
+// Set by a signal on the console thread; a signal that comes before the event loop runs
+// (while a start-up box is open) keeps the loop from starting at all.
+bool exitRequested = false;
+
+void TakeExitPathOnSignal() {
+  // Nobody may be there to answer a box: every open one closes, and so does every later one.
+  consoleBridge->CloseAllBoxes();
+  exitRequested = true;
+  QCoreApplication::exit(0);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   platform::IgnoreBrokenPipes();
   platform::EnsureStandardHandles();
+  platform::RaiseOpenFileLimit();
   std::string rawCommandLine = platform::RawCommandLine(argc, argv);
   std::vector<std::string> parameters = platform::CommandLineParameters(argc, argv);
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("ZeviqHttpSrvr");
   QApplication::setQuitOnLastWindowClosed(true);
-  InstallExitSignals(&app, QuitApplication);
+  TQtConsoleBridge bridge;
+  consoleBridge = &bridge;
+  InstallExitSignals(&app, TakeExitPathOnSignal);
   // The end of the desktop session takes the exit path, so the lists are saved.
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                    [](QSessionManager&) { QCoreApplication::quit(); });
 
-  TQtConsoleBridge bridge;
   // The windows live until the process ends: workers may still hand updates to them.
   auto* mainForm = new TMainForm(bridge, rawCommandLine, parameters);
   mainForm->show();
@@ -41,8 +57,10 @@ int main(int argc, char** argv) {
   auto* aboutBox = new TfAboutBox(mainForm);
   aboutBox->setObjectName("fAboutBox");
 
-  app.exec();
+  if (!exitRequested) app.exec();
   mainForm->FormDestroy();
+  // A download under way arrives whole: workers sending an answer may finish it, for a while.
+  mainForm->Server().State().SendingWorkers().WaitUntilNone(kSendingWorkersWait);
   // Workers may still run, so the shared state is never destroyed.
   ::_exit(0);
 }

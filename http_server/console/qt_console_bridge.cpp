@@ -3,11 +3,13 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QProcess>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 
@@ -67,8 +69,8 @@ void TQtConsoleBridge::PostRunLocked() {
 }
 
 void TQtConsoleBridge::PostRun() {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { RunPendingSteps(); },
-                            Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [this] { RunPendingSteps(); }, Qt::QueuedConnection);
 }
 
 void TQtConsoleBridge::WatchNestedLoops() {
@@ -131,10 +133,14 @@ namespace {
 
 QMessageBox::Icon IconOf(platform::MessageKind kind) {
   switch (kind) {
-    case platform::MessageKind::kError: return QMessageBox::Critical;
-    case platform::MessageKind::kWarning: return QMessageBox::Warning;
-    case platform::MessageKind::kInformation: return QMessageBox::Information;
-    case platform::MessageKind::kConfirmation: return QMessageBox::Question;
+    case platform::MessageKind::kError:
+      return QMessageBox::Critical;
+    case platform::MessageKind::kWarning:
+      return QMessageBox::Warning;
+    case platform::MessageKind::kInformation:
+      return QMessageBox::Information;
+    case platform::MessageKind::kConfirmation:
+      return QMessageBox::Question;
   }
   return QMessageBox::NoIcon;
 }
@@ -144,13 +150,28 @@ QMessageBox::Icon IconOf(platform::MessageKind kind) {
 platform::MessageAnswer TQtConsoleBridge::ShowMessage(platform::MessageKind kind,
                                                       const std::string& text,
                                                       platform::MessageButtons buttons) {
+  const bool question = buttons == platform::MessageButtons::kYesNo;
+  const platform::MessageAnswer closedAnswer =
+      question ? platform::MessageAnswer::kNo : platform::MessageAnswer::kOk;
+  if (boxesClosed_) return closedAnswer;
   QMessageBox box(IconOf(kind), QApplication::applicationName(), console::ShowLines(text),
-                  buttons == platform::MessageButtons::kYesNo ? QMessageBox::Yes | QMessageBox::No
-                                                              : QMessageBox::Ok,
+                  question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                   QApplication::activeWindow());
+  openBoxes_.push_back(&box);
   int pressed = box.exec();
-  if (buttons == platform::MessageButtons::kOk) return platform::MessageAnswer::kOk;
+  std::erase(openBoxes_, &box);
+  if (!question) return platform::MessageAnswer::kOk;
   return pressed == QMessageBox::Yes ? platform::MessageAnswer::kYes : platform::MessageAnswer::kNo;
+}
+
+void TQtConsoleBridge::CloseAllBoxes() {
+  boxesClosed_ = true;
+  for (QMessageBox* box : openBoxes_) box->done(QMessageBox::No);
+  // The main page chooser and the tool windows wait in their own loops.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    auto* dialog = qobject_cast<QDialog*>(window);
+    if (dialog != nullptr && dialog->isVisible() && dialog->isModal()) dialog->reject();
+  }
 }
 
 void TQtConsoleBridge::OpenAddress(const std::string& address) {

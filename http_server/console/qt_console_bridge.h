@@ -8,8 +8,11 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "platform/base/console_bridge.h"
+
+class QMessageBox;
 
 class TQtConsoleBridge : public platform::ConsoleBridge {
  public:
@@ -30,6 +33,10 @@ class TQtConsoleBridge : public platform::ConsoleBridge {
   static constexpr std::size_t kPostedLimit = 1024;
   platform::MessageAnswer ShowMessage(platform::MessageKind kind, const std::string& text,
                                       platform::MessageButtons buttons) override;
+  // Console thread, when the program is asked to end with nobody left to answer: closes
+  // every open message box (a question counts as answered No) and every other modal window,
+  // and from then on answers every box at once in the same way.
+  void CloseAllBoxes();
   // With BROWSER set, that program is started with the address; otherwise the desktop's
   // browser opens it. Failures are ignored.
   void OpenAddress(const std::string& address) override;
@@ -66,4 +73,8 @@ class TQtConsoleBridge : public platform::ConsoleBridge {
   // How many runs are under way: more than one while a step's nested loop runs steps.
   int drainDepth_ = 0;
   QMetaObject::Connection nestedLoopWatch_;
+  // The message boxes open now, innermost last, and whether boxes close as soon as they
+  // open; console thread only.
+  std::vector<QMessageBox*> openBoxes_;
+  bool boxesClosed_ = false;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "http_server/core/sending_workers.h"
 #include "platform/base/string_list.h"
 
 namespace http_server {
@@ -59,6 +60,9 @@ class TServerState {
   bool ServerStopping() const;
   void SetServerStopping(bool stopping);
 
+  // The workers sending an answer (counted under their own lock, which guards nothing else).
+  TSendingWorkers& SendingWorkers() { return sendingWorkers_; }
+
  private:
   mutable std::mutex lock_;
   std::string appDir_;
@@ -71,6 +75,7 @@ class TServerState {
   bool ipFilterOn_ = false;
   std::vector<TCheckedAddress> custIPList_;
   bool serverStopping_ = false;
+  TSendingWorkers sendingWorkers_;
 };
 
 // The pure rules behind the lookups above, for tests and for the state itself.

@@ -261,9 +261,14 @@ void TUserAccessItem::SendFileResponse(const std::string& fileName,
   header += text::Format("Content-Length: %zu", file.Size()) + "\r\n";
   header += "Content:\r\n";
   DataText = header + "\r\n" + "FileName: " + found;
+  TSendingWorkers::Scope sending(server_.State().SendingWorkers());
   // The bytes follow the header straight from the file, without a copy in memory.
-  if (SendRaw(header + "\r\n", platform::SendFlush::kMoreFollows) && file.Size() > 0)
-    file.SendTo(UserInfo.Sock);
+  if (!SendRaw(header + "\r\n", platform::SendFlush::kMoreFollows) || file.Size() == 0) return;
+  if (file.SendTo(UserInfo.Sock) || !file.CutShort()) return;  // a peer that went is ignored
+  // The header has announced more than went out: the connection ends, and the request fails
+  // without a second answer.
+  CloseConnection();
+  throw platform::Exception(file.CutShortMessage());
 }
 
 void TUserAccessItem::MakeHtmlResponse(const std::string& textValue, std::string& answer) {
@@ -304,6 +309,7 @@ void TUserAccessItem::TakeErrorPath(const std::string& message) {
 
 bool TUserAccessItem::SendRaw(const std::string& bytes, platform::SendFlush flush) {
   if (!ConnectionOpen()) return false;
+  TSendingWorkers::Scope sending(server_.State().SendingWorkers());
   anythingSent_ = true;
   return platform::SendAll(UserInfo.Sock, bytes, flush);
 }

@@ -46,6 +46,8 @@ class TUserAccessItem {
                     const std::string& method, const std::string& query, const std::string& body,
                     const std::string& pathInfo, int32_t contentLength, std::string& answer);
   // Sends one file answer: header, empty line, the file's bytes; then closes the connection.
+  // A file that goes out short of the size its header announced (it became shorter, or a
+  // read failed) ends the connection and fails the request; a peer that went is ignored.
   void SendFileResponse(const std::string& fileName, const std::string& contentType);
   // The error page around text.
   static void MakeHtmlResponse(const std::string& textValue, std::string& answer);

@@ -11,6 +11,10 @@ void IgnoreBrokenPipes();
 // Opens /dev/null on the standard descriptors 0 to 2 that are closed, so that no accepted
 // socket is ever one of them.
 void EnsureStandardHandles();
+// Raises the soft limit of open descriptors to the hard limit, so that one client's idle
+// connections cannot use up a desktop's low default and keep every other client waiting.
+// Silent: a limit already there, or one that cannot be raised, stays as it is.
+void RaiseOpenFileLimit();
 
 // The raw command-line text as the platform hands it over: the program path in double
 // quotes, then each further argument after one blank, as it stands.

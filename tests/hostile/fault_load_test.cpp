@@ -1,10 +1,14 @@
 // Floods and faults against the real server on 127.0.0.1: many connections at once,
-// connections that stay silent, peers that reset in the middle of an answer, and a PHP script
-// that never ends. The server must go on answering, and leave no descriptor, thread or child
-// process behind.
+// connections that stay silent, peers that reset in the middle of an answer, a PHP script
+// that never ends, a file cut while it is sent and a stop while a download is under way. The
+// server must go on answering, and leave no descriptor, thread or child process behind.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,11 +118,60 @@ TEST_F(FaultsAndLoad, PeersThatGoDuringAnExtensionOrPhpAnswerLeaveNothingBehind)
       if (!peer.Send(GetRequest(target))) return;
       // Some go at once, some once the answer has begun; some reset, some close.
       if (i % 2 == 0) peer.ReadAtLeast(1, std::chrono::seconds(30));
-      if (i % 4 < 2) peer.Reset(); else peer.Close();
+      if (i % 4 < 2)
+        peer.Reset();
+      else
+        peer.Close();
     });
     EXPECT_EQ(site.CheckServerSound(), "") << target;
   }
   ExpectNormalAnswers(2);
+}
+
+// A reader that takes the header and the first bytes of a file answer and then stops
+// reading: the worker is left in the middle of the send with most of the file to go.
+HeldConnection ReaderInTheMiddleOf(uint16_t port, const std::string& target,
+                                   std::string& received) {
+  HeldConnection reader(port, {.receiveBuffer = 64 * 1024});
+  EXPECT_TRUE(reader.Send(GetRequest(target)));
+  EXPECT_GE(reader.ReadAtLeast(64 * 1024, std::chrono::seconds(30), &received), 64u * 1024);
+  return reader;
+}
+
+std::size_t AnnouncedLength(const std::string& answer) {
+  const std::string field = "Content-Length: ";
+  std::size_t at = answer.find(field);
+  return at == std::string::npos ? 0 : std::stoul(answer.substr(at + field.size()));
+}
+
+TEST_F(FaultsAndLoad, AFileCutWhileItIsSentEndsItsConnectionShortOfItsLength) {
+  const std::string path = site.SiteFolder() + "/shrinking.zip";
+  zeviq_test::WriteFile(path, BigFile());
+  std::string received;
+  HeldConnection reader = ReaderInTheMiddleOf(site.Port(), "/shrinking.zip", received);
+  ASSERT_EQ(::truncate(path.c_str(), 1 << 20), 0);
+  EXPECT_TRUE(reader.ReadToEnd(received, std::chrono::seconds(30)));
+  EXPECT_EQ(AnnouncedLength(received), BigFile().size());
+  EXPECT_LT(hostile::BodyOf(received).size(), BigFile().size());
+  EXPECT_EQ(received.find("Data Thread"), std::string::npos) << "no second answer";
+  EXPECT_EQ(site.CheckServerSound(), "");
+}
+
+// Stopped in the middle of a download, the program lets it finish, and ends right after.
+TEST_F(FaultsAndLoad, ADownloadUnderWayWhenTheProgramStopsArrivesWhole) {
+  std::string bytes = BigFile() + BigFile();  // 20 MB
+  zeviq_test::WriteFile(site.SiteFolder() + "/huge.zip", bytes);
+  std::string received;
+  HeldConnection reader = ReaderInTheMiddleOf(site.Port(), "/huge.zip", received);
+  // The exit path writes the hacker file names again: once they are back, it has run.
+  const std::string saved = site.SettingsFolder() + "/HakerFileLis.txt";
+  ASSERT_EQ(std::remove(saved.c_str()), 0);
+  ASSERT_EQ(::kill(site.Pid(), SIGTERM), 0);
+  ASSERT_TRUE(zeviq_test::WaitFor([&] { return zeviq_test::FileExists(saved); }));
+  EXPECT_TRUE(reader.ReadToEnd(received, std::chrono::seconds(60)));
+  EXPECT_EQ(hostile::BodyOf(received).size(), bytes.size());
+  EXPECT_TRUE(hostile::BodyOf(received) == bytes);
+  EXPECT_EQ(site.Server().Stop(), 0);  // ended of itself, with exit code 0
 }
 
 TEST_F(FaultsAndLoad, AScriptThatNeverEndsHoldsUpNoOtherRequest) {
@@ -131,6 +184,50 @@ TEST_F(FaultsAndLoad, AScriptThatNeverEndsHoldsUpNoOtherRequest) {
   std::vector<pid_t> children = hostile::ChildrenOf(site.Pid());
   ASSERT_EQ(children.size(), 1u);
   ::kill(children[0], SIGKILL);
+  EXPECT_EQ(site.CheckServerSound(), "");
+}
+
+// The soft and the hard limit of open files of a process, as "soft hard".
+std::string OpenFileLimitsOf(pid_t pid) {
+  std::istringstream limits(zeviq_test::ReadFile("/proc/" + std::to_string(pid) + "/limits"));
+  for (std::string line; std::getline(limits, line);) {
+    if (!line.starts_with("Max open files")) continue;
+    std::istringstream fields(line.substr(std::string("Max open files").size()));
+    std::string soft, hard;
+    fields >> soft >> hard;
+    return soft + " " + hard;
+  }
+  return "";
+}
+
+// One address's idle connections, more than the desktop's usual limit of 1,024 open files,
+// leave room for everyone else: the program raises its own limit to what the system grants.
+TEST(DescriptorLimit, OneAddressesIdleConnectionsBeyondTheUsualLimitHoldUpNoOtherAddress) {
+  constexpr int kIdle = 1100;
+  rlimit own{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &own), 0);
+  if (own.rlim_max < 4096 && ::geteuid() == 0) own.rlim_max = 4096;
+  if (own.rlim_max < 4096) GTEST_SKIP() << "the hard limit of open files is below 4096";
+  // The program starts under the usual soft limit; this test holds the idle connections under
+  // a higher one.
+  rlimit usual{1024, own.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+  HostileSite site;
+  bool started = site.Start();
+  rlimit raised{own.rlim_max, own.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &raised), 0);
+  ASSERT_TRUE(started) << site.Server().Output();
+  EXPECT_EQ(OpenFileLimitsOf(site.Pid()),
+            std::to_string(own.rlim_max) + " " + std::to_string(own.rlim_max));
+
+  std::vector<HeldConnection> idle;
+  for (int i = 0; i < kIdle; ++i) {
+    idle.emplace_back(site.Port(), hostile::HeldOptions{.sourceAddress = "127.0.0.2"});
+    ASSERT_TRUE(idle.back().Connected()) << i;
+  }
+  zeviq_test::RawReply reply = zeviq_test::Exchange(site.Port(), GetRequest("/index.htm"));
+  EXPECT_EQ(reply.bytes, IndexAnswer());
+  idle.clear();
   EXPECT_EQ(site.CheckServerSound(), "");
 }
 

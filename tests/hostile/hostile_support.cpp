@@ -85,13 +85,13 @@ void CopyFile(const std::string& from, const std::string& to) {
 // range of ephemeral ports, from which other clients take theirs, and below the ports that
 // the tests' servers take (from 20000 up). A flood of client connections from either range
 // could hold the very port a server of a test running beside this one is about to bind.
-bool BindBelowEphemeralPorts(int sock) {
+bool BindBelowEphemeralPorts(int sock, const std::string& sourceAddress = "127.0.0.1") {
   static std::atomic<unsigned> next{static_cast<unsigned>(std::random_device{}())};
   constexpr unsigned kFirst = 10000;
   constexpr unsigned kSpan = 10000;
   for (int attempt = 0; attempt < 200; ++attempt) {
     auto port = static_cast<uint16_t>(kFirst + next++ % kSpan);
-    sockaddr_in source = zeviq_test::LoopbackAddress("127.0.0.1", port);
+    sockaddr_in source = zeviq_test::LoopbackAddress(sourceAddress, port);
     if (::bind(sock, reinterpret_cast<sockaddr*>(&source), sizeof source) == 0) return true;
     if (errno != EADDRINUSE) return false;
   }
@@ -290,9 +290,13 @@ std::vector<zeviq_test::RawReply> ExchangeAtOnce(uint16_t port,
 
 // ---------------------------------------------------------------------------------------
 
-HeldConnection::HeldConnection(uint16_t port) {
+HeldConnection::HeldConnection(uint16_t port, const HeldOptions& options) {
   sock_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (sock_ >= 0) BindBelowEphemeralPorts(sock_);
+  // Set before the connection is made, so that the window offered to the server is small.
+  if (sock_ >= 0 && options.receiveBuffer > 0)
+    ::setsockopt(sock_, SOL_SOCKET, SO_RCVBUF, &options.receiveBuffer,
+                 sizeof options.receiveBuffer);
+  if (sock_ >= 0) BindBelowEphemeralPorts(sock_, options.sourceAddress);
   sockaddr_in target = zeviq_test::LoopbackAddress("127.0.0.1", port);
   if (sock_ >= 0 && ::connect(sock_, reinterpret_cast<sockaddr*>(&target), sizeof target) != 0) {
     ::close(sock_);
@@ -310,7 +314,8 @@ bool HeldConnection::Send(const std::string& bytes) {
   return sock_ >= 0 && zeviq_test::SendEverything(sock_, bytes);
 }
 
-std::size_t HeldConnection::ReadAtLeast(std::size_t count, std::chrono::milliseconds bound) {
+std::size_t HeldConnection::ReadAtLeast(std::size_t count, std::chrono::milliseconds bound,
+                                        std::string* kept) {
   std::size_t received = 0;
   auto deadline = Clock::now() + bound;
   char buffer[65536];
@@ -321,8 +326,17 @@ std::size_t HeldConnection::ReadAtLeast(std::size_t count, std::chrono::millisec
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     received += static_cast<std::size_t>(n);
+    if (kept != nullptr) kept->append(buffer, static_cast<std::size_t>(n));
   }
   return received;
+}
+
+bool HeldConnection::ReadToEnd(std::string& kept, std::chrono::milliseconds bound) {
+  if (sock_ < 0) return false;
+  zeviq_test::RawReply reply;
+  zeviq_test::ReadUntilClosed(sock_, reply, bound);
+  kept += reply.bytes;
+  return reply.closed;
 }
 
 void HeldConnection::Reset() {

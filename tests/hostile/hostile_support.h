@@ -48,10 +48,16 @@ std::vector<zeviq_test::RawReply> ExchangeAtOnce(uint16_t port,
                                                  const std::vector<std::string>& requests,
                                                  std::chrono::milliseconds bound);
 
-// A connection from 127.0.0.1 that the test holds and ends on purpose.
+struct HeldOptions {
+  std::string sourceAddress = "127.0.0.1";
+  // The socket's receive buffer in bytes (SO_RCVBUF), for a slow reader; 0 keeps the default.
+  int receiveBuffer = 0;
+};
+
+// A connection (from 127.0.0.1 unless told otherwise) that the test holds and ends on purpose.
 class HeldConnection {
  public:
-  explicit HeldConnection(uint16_t port);
+  explicit HeldConnection(uint16_t port, const HeldOptions& options = {});
   ~HeldConnection();
   HeldConnection(HeldConnection&& other) noexcept;
   HeldConnection(const HeldConnection&) = delete;
@@ -59,8 +65,11 @@ class HeldConnection {
   bool Connected() const { return sock_ >= 0; }
   bool Send(const std::string& bytes);
   // Reads until at least count bytes came or the server closed, within the bound; the
-  // number of bytes read.
-  std::size_t ReadAtLeast(std::size_t count, std::chrono::milliseconds bound);
+  // number of bytes read, which are appended to kept when it is given.
+  std::size_t ReadAtLeast(std::size_t count, std::chrono::milliseconds bound,
+                          std::string* kept = nullptr);
+  // Appends what arrives to kept until the server closes; false when the bound passed first.
+  bool ReadToEnd(std::string& kept, std::chrono::milliseconds bound);
   // Ends the connection with a reset (SO_LINGER with a zero time, then close).
   void Reset();
   void Close();

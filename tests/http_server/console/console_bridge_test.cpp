@@ -1,10 +1,14 @@
 // The hand-over to the console thread: steps run on the console thread, in order, each
 // caller waits for its own step, and the console thread goes on running steps while one of
-// them holds a message box open.
+// them holds a message box open. When the program must end with nobody there to answer, every
+// open box and modal window closes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -178,6 +182,47 @@ TEST(ConsoleBridgeTest, StepsRunInOrderWhileAStepHoldsAMessageBoxOpen) {
   ASSERT_TRUE(allDone);
   EXPECT_TRUE(answer.Answered());
   EXPECT_EQ(order, (std::vector<std::string>{"first", "behind", "later", "box closed"}));
+}
+
+// A question open, a modal window over it and an error box over that: closing all boxes
+// answers the question No, the error box OK and rejects the window; a box shown afterwards
+// is answered in the same way at once.
+TEST(ConsoleBridgeTest, ClosingAllBoxesAnswersTheOpenOnesAndEveryLaterOneAtOnce) {
+  TQtConsoleBridge bridge;
+  // Boxes that stay open are closed after the bound, again and again, so the test cannot hang.
+  QTimer bound;
+  QObject::connect(&bound, &QTimer::timeout, [] {
+    ADD_FAILURE() << "a box stayed open";
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+        dialog->reject();
+  });
+  bound.start(30000);
+
+  platform::MessageAnswer errorAnswer = platform::MessageAnswer::kYes;
+  int windowResult = -1;
+  console_test::ModalAnswer openMore([&](QWidget*) {
+    QDialog window;
+    QTimer::singleShot(0, &window, [&] {
+      QTimer::singleShot(0, [&] { bridge.CloseAllBoxes(); });
+      errorAnswer =
+          bridge.ShowMessage(platform::MessageKind::kError, "Inner", platform::MessageButtons::kOk);
+    });
+    windowResult = window.exec();
+  });
+  platform::MessageAnswer questionAnswer = bridge.ShowMessage(
+      platform::MessageKind::kConfirmation, "Question?", platform::MessageButtons::kYesNo);
+  EXPECT_TRUE(openMore.Answered());
+  EXPECT_EQ(questionAnswer, platform::MessageAnswer::kNo);
+  EXPECT_EQ(errorAnswer, platform::MessageAnswer::kOk);
+  EXPECT_EQ(windowResult, QDialog::Rejected);
+  EXPECT_EQ(bridge.ShowMessage(platform::MessageKind::kConfirmation, "Later?",
+                               platform::MessageButtons::kYesNo),
+            platform::MessageAnswer::kNo);
+  EXPECT_EQ(
+      bridge.ShowMessage(platform::MessageKind::kError, "Later", platform::MessageButtons::kOk),
+      platform::MessageAnswer::kOk);
+  EXPECT_TRUE(bound.isActive());
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
 // The real server program under Qt's offscreen platform, over real sockets on 127.0.0.1, each
 // test in its own settings folder on its own port.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "http_server/core/str_encryptor.h"
 #include "zeviq_test_support.h"
@@ -17,12 +23,46 @@ using zeviq_test::WriteFile;
 std::string FileAnswer(const std::string& type, const std::string& bytes) {
   std::string header = "HTTP/1.0 200 OK\r\n";
   if (!type.empty()) header += "Content-Type: " + type + "\r\n";
-  return header + "Content-Length: " + std::to_string(bytes.size()) + "\r\nContent:\r\n\r\n" + bytes;
+  return header + "Content-Length: " + std::to_string(bytes.size()) + "\r\nContent:\r\n\r\n" +
+         bytes;
 }
 
 std::string ErrorPage(const std::string& error) {
   return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
          std::to_string(error.size()) + "\r\nContent:\r\n\r\n" + error;
+}
+
+// A socket of this test listening on every address of the port, as the server would.
+int ListenOnPort(uint16_t port) {
+  int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int on = 1;
+  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in addr = zeviq_test::LoopbackAddress("127.0.0.1", port);
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(sock, 10) != 0) {
+    ::close(sock);
+    return -1;
+  }
+  return sock;
+}
+
+// True once the program has its signal pipe and its main thread waits in an event loop (with
+// a start-up box open, the box's own loop).
+bool WaitsInAnEventLoop(pid_t pid) {
+  int pipes = 0;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(entry.path(), ignored).string().starts_with("pipe:")) ++pipes;
+  }
+  std::string call = ReadFile("/proc/" + std::to_string(pid) + "/syscall");
+  long number = std::atol(call.c_str());
+#ifdef SYS_poll
+  if (number == SYS_poll) return pipes >= 2;
+#endif
+  return number == SYS_ppoll && pipes >= 2;
 }
 
 const char kNotFound[] = "<html><body>not found</body></html>\n";
@@ -83,9 +123,10 @@ TEST_F(ServerTest, FailedRequestsGetTheErrorPage) {
   StartWithMainPage();
   EXPECT_EQ(Get("/a%G1.htm"), ErrorPage("Invalid hex digit in URL --> Data Thread"));
   WriteFile(Path("x.asp"), "<% %>");
-  EXPECT_EQ(Get("/x.asp"), ErrorPage("Object factory for class TASPObject missing --> Data Thread"));
-  zeviq_test::RawReply reply = Exchange(
-      server.Port(), "POST /index.htm HTTP/1.0\r\nContent-Length: twelve\r\n\r\n");
+  EXPECT_EQ(Get("/x.asp"),
+            ErrorPage("Object factory for class TASPObject missing --> Data Thread"));
+  zeviq_test::RawReply reply =
+      Exchange(server.Port(), "POST /index.htm HTTP/1.0\r\nContent-Length: twelve\r\n\r\n");
   EXPECT_EQ(reply.bytes, ErrorPage("' twelve' is not a valid integer value --> Data Thread"));
 }
 
@@ -95,7 +136,8 @@ TEST_F(ServerTest, PathsStayInsideTheServedFolders) {
   StartWithMainPage();
   // The settings folder's parent holds the other temporary folders, among them "outside".
   std::string up = "/../" + outside.Path().substr(outside.Path().rfind('/') + 1) + "/x.htm";
-  std::string encodedUp = "/%2E%2E/" + outside.Path().substr(outside.Path().rfind('/') + 1) + "/x.htm";
+  std::string encodedUp =
+      "/%2E%2E/" + outside.Path().substr(outside.Path().rfind('/') + 1) + "/x.htm";
   for (const std::string& target :
        {up, encodedUp, std::string("/C:/x.htm"), "/%2F" + outside.Path().substr(1) + "/x.htm",
         std::string("/%5C..%5Cx.htm")})
@@ -108,8 +150,8 @@ TEST_F(ServerTest, HackerHitBlocksTheAddressFromTheNextConnectionOn) {
   const std::string home = FileAnswer("text/html", "<html><body>home</body></html>\n");
   EXPECT_EQ(Get("/index.htm", "127.0.0.2"), home);
   EXPECT_EQ(Get("/scripts/root.exe?x", "127.0.0.2"), "");  // no byte for the hit
-  EXPECT_EQ(Get("/index.htm", "127.0.0.2"), "");            // refused from now on
-  EXPECT_EQ(Get("/index.htm", "127.0.0.1"), home);          // other addresses go on
+  EXPECT_EQ(Get("/index.htm", "127.0.0.2"), "");           // refused from now on
+  EXPECT_EQ(Get("/index.htm", "127.0.0.1"), home);         // other addresses go on
   // That answer came after its log step, which refilled the blocked-address list box.
   EXPECT_EQ(server.Stop(), 0);
   // The blocked address is saved at exit, and blocked again after the next start.
@@ -170,6 +212,19 @@ TEST_F(ServerTest, WritesTheMissingListFilesAndSavesTheListsOnSigterm) {
   EXPECT_EQ(ReadFile(Path("HakerLis.txt")), "127.0.0.3\r\n");
   EXPECT_EQ(ReadFile(Path("HakerFileLis.txt")),
             "A.EXE\r\nB.EXE\r\nCMD.EXE\r\nROOT.EXE\r\nZED.EXE\r\n");
+}
+
+// The port is taken, so the start shows its fatal error box, which waits for an OK that
+// nobody can give under the offscreen platform; a signal still ends the program.
+TEST_F(ServerTest, ASignalEndsTheProgramWhileAStartUpErrorBoxIsOpen) {
+  WriteSite();
+  int taken = ListenOnPort(server.Port());
+  ASSERT_GE(taken, 0);
+  // The start's probe reaches the test's own socket, so it returns at once.
+  ASSERT_TRUE(server.Start({Path("index.htm")})) << server.Output();
+  ASSERT_TRUE(zeviq_test::WaitFor([&] { return WaitsInAnEventLoop(server.Pid()); }));
+  EXPECT_EQ(server.Stop(), 0);  // SIGTERM, and the program ends within the bound
+  ::close(taken);
 }
 
 TEST_F(ServerTest, PeersThatGoEarlyNeverEndTheServer) {

@@ -40,6 +40,7 @@ class InProcessServer {
   uint16_t Port() const { return port_; }
   const std::string& Folder() const { return folder_; }
   RecordingConsole& Console() { return *console_; }
+  http_server::TServerCore& Core() { return *server_; }
 
  private:
   zeviq_test::TempFolder temp_;

@@ -1,5 +1,6 @@
 // Files on their way to a socket: the exact bytes of a regular file, a pipe read to its end,
-// the platform's error for a file that cannot be opened, and false once the peer has gone.
+// the platform's error for a file that cannot be opened, false once the peer has gone, and a
+// file that becomes shorter while it is sent told apart from a peer that went.
 #include "platform/os/file_to_send.h"
 
 #include <fcntl.h>
@@ -94,6 +95,44 @@ TEST_F(FileToSendTest, APeerThatHasGoneMakesTheSendFail) {
   pair_[1] = -1;
   platform::FileToSend file(path);
   EXPECT_FALSE(file.SendTo(pair_[0]));
+}
+
+TEST_F(FileToSendTest, APeerThatHasGoneIsNoFileCutShort) {
+  std::string path = folder_ + "/big.bin";
+  std::ofstream(path, std::ios::binary) << std::string(4 << 20, 'x');
+  ::close(pair_[1]);
+  pair_[1] = -1;
+  platform::FileToSend file(path);
+  EXPECT_FALSE(file.SendTo(pair_[0]));
+  EXPECT_FALSE(file.CutShort());
+}
+
+// The size is announced when the file is opened; the reader takes nothing until the file has
+// been cut, so most of it has not gone out yet.
+TEST_F(FileToSendTest, AFileThatBecomesShorterWhileItIsSentIsCutShortWithBothCounts) {
+  const std::size_t size = 4u << 20;
+  std::string path = folder_ + "/shrinking.bin";
+  std::ofstream(path, std::ios::binary) << std::string(size, 's');
+  platform::FileToSend file(path);
+  ASSERT_EQ(file.Size(), size);
+  bool sent = true;
+  std::thread sender([&] {
+    sent = file.SendTo(pair_[0]);
+    ::shutdown(pair_[0], SHUT_WR);
+  });
+  ASSERT_EQ(::truncate(path.c_str(), 1000), 0);
+  std::string received;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::read(pair_[1], buffer, sizeof buffer)) > 0) received.append(buffer, n);
+  sender.join();
+  EXPECT_FALSE(sent);
+  EXPECT_TRUE(file.CutShort());
+  EXPECT_LT(file.BytesSent(), size);
+  EXPECT_EQ(file.BytesSent(), received.size());
+  EXPECT_EQ(file.CutShortMessage(), "Cannot send file \"" + path + "\". " +
+                                        std::to_string(received.size()) + " of " +
+                                        std::to_string(size) + " bytes sent: the file ended early");
 }
 
 }  // namespace
