@@ -1,11 +1,14 @@
-// Where the multipart parser's fixed texts stand in one body, found in one pass over it. The
-// parser asks for the first occurrence at or after a position again and again, from every
-// part; answering from these lists instead of scanning on to the body's end keeps the whole
-// parse linear in the body's size. Positions are 1-based; 0 means none.
+// Where the multipart parser's fixed texts stand in one body. The parser asks for the first
+// occurrence at or after a position again and again, from every part; answering from lists
+// of positions, each found in one pass over the body the first time it is asked for, instead
+// of scanning on to the body's end keeps the whole parse linear in the body's size.
+// Positions are 1-based; 0 means none.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -25,7 +28,8 @@ class BodyIndex {
  public:
   enum class Marker { kPart, kContentType, kHeaderBlockEnd, kLineBreak, kDelimiter };
 
-  // delimiter is the body's delimiter line, or empty when it has none.
+  // delimiter is the body's delimiter line, or empty when it has none. The body must outlive
+  // the index.
   BodyIndex(std::string_view body, std::string_view delimiter);
   BodyIndex(const BodyIndex&) = delete;
   BodyIndex& operator=(const BodyIndex&) = delete;
@@ -46,17 +50,19 @@ class BodyIndex {
   FileHeader NextFileHeader(std::string_view name, std::size_t offset) const;
 
  private:
-  struct HeadersOfName {
-    std::vector<std::size_t> value;
-    std::vector<FileHeader> file;
-  };
+  using Positions = std::vector<std::size_t>;
 
-  void IndexMarker(Marker marker, std::string_view text);
-  void IndexHeaderNames();
+  const Positions& PositionsOf(Marker marker) const;
+  std::optional<std::string_view> DirectNameAt(std::size_t header) const;
+  const std::unordered_map<std::string_view, Positions>& ValueHeaders() const;
+  const std::unordered_map<std::string_view, std::vector<FileHeader>>& FileHeaders() const;
 
   std::string_view body_;
-  std::array<std::vector<std::size_t>, 5> markers_;
-  std::unordered_map<std::string_view, HeadersOfName> byName_;
+  std::string delimiterMarker_;
+  mutable std::array<std::optional<Positions>, 5> markers_;
+  mutable std::array<std::size_t, 5> hints_{};
+  mutable std::optional<std::unordered_map<std::string_view, Positions>> valueHeaders_;
+  mutable std::optional<std::unordered_map<std::string_view, std::vector<FileHeader>>> fileHeaders_;
 };
 
 }  // namespace multipart

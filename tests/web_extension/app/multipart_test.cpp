@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "build_config.h"
 #include "multipart_reference.h"
 #include "web_extension/app/multipart.h"
+#include "web_extension/app/multipart_index.h"
 #include "web_extension/app/pub_request.h"
 #include "web_extension/app/upload_guard.h"
 
@@ -318,6 +320,53 @@ TEST(MultipartReference, GeneratedBodiesGiveWhatTheyGaveBefore) {
     std::string body = GeneratedBody(random);
     ExpectSameAsReference(body, "generated body " + std::to_string(i));
     if (HasFailure()) break;
+  }
+}
+
+// The index answers every question as a plain search from the offset does, for offsets that
+// mostly grow, sometimes leap ahead and sometimes go back.
+TEST(MultipartIndex, AnswersAsAPlainSearchDoes) {
+  using Marker = mp::BodyIndex::Marker;
+  std::mt19937 random(7);
+  std::string body = "--B";
+  for (int i = 0; i < 3000; ++i) body += GeneratedBody(random).substr(0, 200);
+  const std::string delimiter = mp::FindDelimiter(body);
+  ASSERT_EQ(delimiter, "--B");
+  const mp::BodyIndex index(body, delimiter);
+  const std::pair<Marker, std::string> markers[] = {
+      {Marker::kPart, std::string(mp::kPartHeader)},
+      {Marker::kContentType, std::string(mp::kContentTypeLine)},
+      {Marker::kHeaderBlockEnd, std::string(mp::kHeaderEnd)},
+      {Marker::kLineBreak, std::string(mp::kLineEnd)},
+      {Marker::kDelimiter, "\r\n" + delimiter}};
+  const std::string names[] = {"a", "b", "EventName", "", "nowhere"};
+  const long long size = static_cast<long long>(body.size());
+  long long offset = 0;
+  for (int i = 0; i < 20000; ++i) {
+    int move = static_cast<int>(random() % 20);
+    if (move == 0)
+      offset = static_cast<long long>(random() % (body.size() + 10));  // anywhere
+    else if (move == 1)
+      offset -= static_cast<long long>(random() % 500);  // back
+    else if (move == 2)
+      offset += static_cast<long long>(random() % 5000);  // a leap
+    else
+      offset += static_cast<long long>(random() % 40);
+    offset = std::clamp(offset, 0LL, size + 5);
+    const std::size_t at = static_cast<std::size_t>(offset);
+    const auto& [marker, text] = markers[random() % 5];
+    ASSERT_EQ(index.Next(marker, at), mp::PosFrom(text, body, offset)) << text << " from " << at;
+    const std::string& name = names[random() % 5];
+    std::string valueHeader = std::string(mp::kPartHeader) + "\"" + name + "\"";
+    ASSERT_EQ(index.NextValueHeader(name, at), mp::PosFrom(valueHeader, body, offset))
+        << name << " from " << at;
+    std::size_t file = mp::PosFrom(valueHeader + std::string(mp::kFileNameTag), body, offset);
+    mp::BodyIndex::FileHeader found = index.NextFileHeader(name, at);
+    ASSERT_EQ(found.at, file) << name << " from " << at;
+    if (file != 0) {
+      std::size_t nameStart = file + valueHeader.size() + mp::kFileNameTag.size();
+      ASSERT_EQ(found.fileNameEnd, mp::PosFrom("\"", body, static_cast<long long>(nameStart)));
+    }
   }
 }
 
