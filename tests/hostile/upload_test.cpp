@@ -1,10 +1,12 @@
 // Multipart uploads with hostile file names, posted to the real extension library inside the
-// real server: a file is only ever written into the upload folder, under its base name.
+// real server: a file is only ever written into the upload folder, under its base name, never
+// under a name the server runs, and not at all while the upload folder is served.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +37,26 @@ std::string UploadRequest(const char* fileName, std::size_t nameSize) {
 
 std::string UploadRequest(const std::string& fileName) {
   return UploadRequest(fileName.c_str(), fileName.size());
+}
+
+// One part of a multipart post: a text part, or a file part when it has a file name.
+struct PostedPart {
+  std::string name;
+  std::string data;
+  std::optional<std::string> fileName = std::nullopt;
+};
+
+std::string MultipartRequest(const std::string& target, const std::vector<PostedPart>& parts) {
+  std::string body;
+  for (const PostedPart& part : parts) {
+    body += "--XyZ\r\nContent-Disposition: form-data; name=\"" + part.name + "\"";
+    if (part.fileName) body += "; filename=\"" + *part.fileName + "\"\r\nContent-Type: text/plain";
+    body += "\r\n\r\n" + part.data + "\r\n";
+  }
+  body += "--XyZ--\r\n";
+  std::string head = "POST " + target + " HTTP/1.0\r\n";
+  head += "Content-Type: multipart/form-data; boundary=XyZ\r\n";
+  return head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 // Every entry under the folder, with its size, as one text per entry.
@@ -133,6 +155,113 @@ TEST_F(HostileUpload, ALinkInTheUploadFolderIsNotFollowed) {
   Post("a name that is a link to the canary", UploadRequest(link));
   EXPECT_EQ(zeviq_test::ReadFile(canary), site.Marker());
   EXPECT_TRUE(fs::is_symlink(Upload(link)));
+}
+
+TEST_F(HostileUpload, NamesTheServerWouldRunAreNeverSaved) {
+  for (const char* name :
+       {"evil.dll", "EVIL.DLL", "evil.Dll", "x.php", "x.PHP4", "x.phps", "x.Php5", ".dll"})
+    Post(std::string("the name ") + name, UploadRequest(prefix + name));
+  Post("a runnable name behind a folder", UploadRequest("C:\\www\\" + prefix + "win.DLL"));
+  // Names that only look like them are saved.
+  const std::vector<std::string> saved = {prefix + "x.dll.txt", prefix + "x.php3", prefix + "x.dl",
+                                          prefix + "xdll"};
+  for (const std::string& name : saved) Post("the name " + name, UploadRequest(name));
+  // Runnable files ahead of a plain one: each is left out and the parse goes on.
+  Post("two runnable files, then a plain one",
+       MultipartRequest("/MorvenWebDev_App01.dll", {{"a", "code", prefix + "first.dll"},
+                                                    {"b", "<?php", prefix + "second.php"},
+                                                    {"c", kData, prefix + "after.txt"}}));
+
+  std::set<std::string> expected(saved.begin(), saved.end());
+  expected.insert(prefix + "after.txt");
+  EXPECT_EQ(UploadsStartingWith(prefix), expected);
+  EXPECT_EQ(zeviq_test::ReadFile(Upload(prefix + "after.txt")), kData);
+}
+
+TEST_F(HostileUpload, ABodyOfManyPartsIsReadToItsEnd) {
+  // About 4 MiB of one-line text parts, then a file: the file is saved only when the parse
+  // got through every part, within the exchange's bound.
+  std::vector<PostedPart> parts;
+  for (int i = 0; i < 60000; ++i)
+    parts.push_back({"f" + std::to_string(i), "v" + std::to_string(i)});
+  parts.push_back({"up", kData, prefix + "many.txt"});
+  Post("60000 text parts and a file", MultipartRequest("/MorvenWebDev_App01.dll", parts));
+  EXPECT_EQ(zeviq_test::ReadFile(Upload(prefix + "many.txt")), kData);
+}
+
+// A main page in a folder of the row's choice: a copy of the extension library, and the
+// "HttpPort.txt" that names the server's port, since the main page's folder is the settings
+// folder. At the end the copy is gone and the folder's settings files are as they were.
+class MainPageIn {
+ public:
+  MainPageIn(const std::string& folder, const std::string& name, uint16_t port)
+      : folder_(folder), path_(folder + "/" + name) {
+    for (const char* file : kSettingsFiles) {
+      std::string settings = folder_ + "/" + file;
+      if (fs::exists(settings)) before_.push_back({file, zeviq_test::ReadFile(settings)});
+    }
+    fs::copy_file(EXTENSION_LIBRARY, path_, fs::copy_options::overwrite_existing);
+    zeviq_test::WriteFile(folder_ + "/HttpPort.txt", "HttpPort=" + std::to_string(port) + "\r\n");
+  }
+  ~MainPageIn() {
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+    for (const char* file : kSettingsFiles) fs::remove(folder_ + "/" + file, ignored);
+    for (const auto& [file, bytes] : before_) zeviq_test::WriteFile(folder_ + "/" + file, bytes);
+  }
+  MainPageIn(const MainPageIn&) = delete;
+  MainPageIn& operator=(const MainPageIn&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  static constexpr const char* kSettingsFiles[] = {
+      "HttpPort.txt", "FilterIP.txt", "SrvSupportFiles.txt", "HakerFileLis.txt", "HakerLis.txt"};
+  std::string folder_;
+  std::string path_;
+  std::vector<std::pair<std::string, std::string>> before_;
+};
+
+TEST(UploadFolderServed, NothingIsSavedWhileTheMainPagesFolderHoldsTheUploadFolder) {
+  const std::string uploads = fs::canonical(build_config::kUploadDir).string();
+  const std::string prefix = "served-" + hostile::RandomHex(12) + "-";
+  zeviq_test::TempFolder elsewhere;
+  struct Row {
+    std::string label;
+    std::string mainPageFolder;
+    bool saves;
+  };
+  const Row rows[] = {
+      {"the main page's folder holds the upload folder", fs::path(uploads).parent_path(), false},
+      {"the upload folder is the main page's folder", uploads, false},
+      {"the main page's folder lies elsewhere", elsewhere.Path(), true},
+  };
+  // The event fields come from the multipart parts: an event the application does not know
+  // gets the framework's banner page, so the answer shows that the fields were still read.
+  const std::string request = MultipartRequest("/", {{"EventName", "NOACTION"},
+                                                     {"EventSend", "someone"},
+                                                     {"f", kData, prefix + "plain.txt"},
+                                                     {"g", kData, prefix + "evil.dll"}});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    zeviq_test::ServerProcess server;
+    MainPageIn mainPage(row.mainPageFolder, prefix + "main.dll", server.Port());
+    ASSERT_TRUE(server.Start({mainPage.Path()})) << server.Output();
+    zeviq_test::RawClientOptions options;
+    options.sourceAddress = hostile::NextSourceAddress();
+    zeviq_test::RawReply reply = zeviq_test::Exchange(server.Port(), request, options);
+    EXPECT_TRUE(reply.closed);
+    EXPECT_EQ(hostile::BodyOf(reply.bytes),
+              "<HTML><H5>Morven Web Application Framework V1.0</HTML>");
+    // The library would be run by a request for it, had it been saved.
+    zeviq_test::Exchange(server.Port(), zeviq_test::GetRequest("/upload/" + prefix + "evil.dll"),
+                         options);
+    EXPECT_EQ(server.Stop(), 0);
+    EXPECT_EQ(fs::exists(uploads + "/" + prefix + "plain.txt"), row.saves);
+    EXPECT_FALSE(fs::exists(uploads + "/" + prefix + "evil.dll"));
+    std::error_code ignored;
+    for (const char* name : {"plain.txt", "evil.dll"})
+      fs::remove(uploads + "/" + prefix + name, ignored);
+  }
 }
 
 }  // namespace

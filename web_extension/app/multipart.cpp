@@ -3,36 +3,38 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "build_config.h"
+#include "web_extension/app/multipart_index.h"
 #include "web_extension/app/pub_request.h"
+#include "web_extension/app/upload_guard.h"
 
 namespace web_extension {
 namespace multipart {
 
 namespace {
 
-constexpr std::string_view kPartHeader = "\r\nContent-Disposition: form-data; name=";
-constexpr std::string_view kContentTypeLine = "\r\nContent-Type: ";
-constexpr std::string_view kHeaderEnd = "\r\n\r\n";
-constexpr std::string_view kLineEnd = "\r\n";
+using Marker = BodyIndex::Marker;
 
-std::string ValueHeader(std::string_view name) {
-  return std::string(kPartHeader) + "\"" + std::string(name) + "\"";
+// The body and where its markers stand: what every part routine searches.
+struct IndexedBody {
+  IndexedBody(std::string_view body, std::string_view delimiter)
+      : text(body), index(body, delimiter) {}
+  std::string_view text;
+  BodyIndex index;
+};
+
+// The lengths of the value header and the file header of a part named name.
+std::size_t ValueHeaderSize(std::string_view name) { return kPartHeader.size() + name.size() + 2; }
+std::size_t FileHeaderSize(std::string_view name) {
+  return ValueHeaderSize(name) + kFileNameTag.size();
 }
 
-std::string FileHeader(std::string_view name) { return ValueHeader(name) + "; filename=\""; }
-
-// 1-based copy of count bytes from start.
-std::string CopyAt(std::string_view body, std::size_t start, std::size_t count) {
-  return std::string(body.substr(start - 1, count));
-}
-
-// Where CR LF + delimiter next stands at or after from; 0 without a delimiter.
-std::size_t NextDelimiter(std::string_view body, std::string_view delimiter, std::size_t from) {
-  if (delimiter.empty()) return 0;
-  return PosFrom(std::string(kLineEnd) + std::string(delimiter), body, static_cast<long long>(from));
+// 1-based view of count bytes from start.
+std::string_view ViewAt(std::string_view body, std::size_t start, std::size_t count) {
+  return body.substr(start - 1, count);
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
@@ -48,6 +50,7 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 void SaveData(std::string_view fileName, std::string_view body, std::size_t dataStart,
               std::size_t dataEnd, const std::string& uploadDir) {
+  if (uploadDir.empty()) return;
   std::string baseName = UploadBaseName(fileName);
   if (baseName.empty() || dataEnd <= dataStart) return;
   SaveStrToFile(uploadDir + baseName, body, static_cast<long long>(dataEnd - dataStart),
@@ -57,23 +60,100 @@ void SaveData(std::string_view fileName, std::string_view body, std::size_t data
 // The data start of a file part whose file header ends before headerEnd: after the blank
 // line that follows its content-type line; 0 when either is missing or lies at or after
 // limit (0: no limit).
-std::size_t FileDataStart(std::string_view body, std::size_t headerEnd, std::size_t limit) {
-  std::size_t c = PosFrom(kContentTypeLine, body, static_cast<long long>(headerEnd));
+std::size_t FileDataStart(const IndexedBody& body, std::size_t headerEnd, std::size_t limit) {
+  std::size_t c = body.index.Next(Marker::kContentType, headerEnd);
   if (c == 0 || (limit != 0 && c >= limit)) return 0;
-  std::size_t h = PosFrom(kHeaderEnd, body, static_cast<long long>(c + kContentTypeLine.size()));
+  std::size_t h = body.index.Next(Marker::kHeaderBlockEnd, c + kContentTypeLine.size());
   if (h == 0 || (limit != 0 && h + kHeaderEnd.size() > limit)) return 0;
   return h + kHeaderEnd.size();
 }
 
-void StoreField(TPub_Request& request, const std::string& name, std::string value) {
+void StoreField(TPub_Request& request, std::string_view name, std::string_view value) {
   if (name == "EventName")
-    request.EventName = std::move(value);
+    request.EventName = value;
   else if (name == "EventSend")
-    request.EventSend = std::move(value);
+    request.EventSend = value;
   else if (name == "EventDesc")
-    request.EventDesc = std::move(value);
+    request.EventDesc = value;
   else
-    request.Fields.Add(name + "=" + value);
+    request.Fields.Add(std::string(name) + "=" + std::string(value));
+}
+
+// The four part routines. Each sets nextPos to 0 first and to a position only when it finds
+// what it looks for.
+
+// The name of the first part whose header starts at or after offset.
+std::string_view GetPartFieldName(const IndexedBody& body, std::size_t offset,
+                                  std::size_t& nextPos) {
+  nextPos = 0;
+  std::size_t p = body.index.Next(Marker::kPart, offset);
+  if (p == 0) return {};
+  std::size_t open = PosFrom("\"", body.text, static_cast<long long>(p + kPartHeader.size()));
+  if (open == 0) return {};
+  std::size_t close = PosFrom("\"", body.text, static_cast<long long>(open + 1));
+  if (close == 0) return {};
+  nextPos = close;
+  return ViewAt(body.text, open + 1, close - open - 1);
+}
+
+// The client's file name of the part named name, searched from offset; empty for a text part.
+std::string_view GetPartFileName(const IndexedBody& body, std::string_view name, std::size_t offset,
+                                 std::size_t& nextPos) {
+  nextPos = 0;
+  if (name.empty()) return {};
+  BodyIndex::FileHeader header = body.index.NextFileHeader(name, offset);
+  if (header.at == 0) return {};
+  std::size_t s = header.at + FileHeaderSize(name);
+  std::size_t q = header.fileNameEnd;
+  if (q <= s) return {};
+  nextPos = q;
+  return ViewAt(body.text, s, q - s);
+}
+
+// The value of the part named name, searched from offset.
+std::string_view GetPartFieldValue(const IndexedBody& body, std::string_view name,
+                                   std::size_t offset, std::size_t& nextPos) {
+  nextPos = 0;
+  std::size_t p = body.index.NextValueHeader(name, offset);
+  if (p == 0) return {};
+  std::size_t afterName = p + ValueHeaderSize(name);
+  std::size_t s = afterName + kHeaderEnd.size();
+  std::size_t e = 0;
+  // A value that starts after its blank line runs to the next delimiter, line breaks and
+  // all; without one it is the rest of its first line.
+  if (body.text.substr(afterName - 1, kHeaderEnd.size()) == kHeaderEnd)
+    e = body.index.Next(Marker::kDelimiter, s);
+  if (e == 0) e = body.index.Next(Marker::kLineBreak, s);
+  if (e <= s) return {};
+  nextPos = e;
+  return ViewAt(body.text, s, e - s);
+}
+
+// Writes the data of the file part named name, searched from offset, into uploadDir.
+void SavePartFile(const IndexedBody& body, std::string_view name, std::string_view fileName,
+                  std::size_t offset, const std::string& uploadDir, std::size_t& nextPos) {
+  nextPos = 0;
+  if (name.empty() || fileName.empty()) return;
+  std::size_t p = body.index.NextFileHeader(name, offset).at;
+  if (p == 0) return;
+  std::size_t s = p + FileHeaderSize(name);
+  if (std::size_t end = body.index.Next(Marker::kDelimiter, s); end != 0) {
+    // The part's headers and data lie before the delimiter that ends it; the next part
+    // starts there.
+    std::size_t d = FileDataStart(body, s, end);
+    if (d != 0) SaveData(fileName, body.text, d, end, uploadDir);
+    nextPos = end;
+    return;
+  }
+  std::size_t d = FileDataStart(body, s, 0);
+  if (d == 0) return;
+  // Without a delimiter the file is taken to be the last part, its closing boundary line
+  // in the body's last 100 bytes.
+  long long from = static_cast<long long>(body.text.size()) - 100;
+  std::size_t e =
+      body.index.Next(Marker::kLineBreak, from < 1 ? 1 : static_cast<std::size_t>(from));
+  if (e > d) SaveData(fileName, body.text, d, e, uploadDir);
+  nextPos = e;
 }
 
 }  // namespace
@@ -93,83 +173,15 @@ std::string FindDelimiter(std::string_view body) {
   return std::string(body.substr(0, lineEnd));
 }
 
-std::string GetPartFieldName(std::string_view body, std::size_t offset, std::size_t& nextPos) {
-  nextPos = 0;
-  std::size_t p = PosFrom(kPartHeader, body, static_cast<long long>(offset));
-  if (p == 0) return {};
-  std::size_t open = PosFrom("\"", body, static_cast<long long>(p + kPartHeader.size()));
-  if (open == 0) return {};
-  std::size_t close = PosFrom("\"", body, static_cast<long long>(open + 1));
-  if (close == 0) return {};
-  nextPos = close;
-  return CopyAt(body, open + 1, close - open - 1);
-}
-
-std::string GetPartFileName(std::string_view name, std::string_view body, std::size_t offset,
-                            std::size_t& nextPos) {
-  nextPos = 0;
-  if (name.empty()) return {};
-  std::string header = FileHeader(name);
-  std::size_t p = PosFrom(header, body, static_cast<long long>(offset));
-  if (p == 0) return {};
-  std::size_t s = p + header.size();
-  std::size_t q = PosFrom("\"", body, static_cast<long long>(s));
-  if (q <= s) return {};
-  nextPos = q;
-  return CopyAt(body, s, q - s);
-}
-
-std::string GetPartFieldValue(std::string_view name, std::string_view body, std::size_t offset,
-                              std::string_view delimiter, std::size_t& nextPos) {
-  nextPos = 0;
-  std::string header = ValueHeader(name);
-  std::size_t p = PosFrom(header, body, static_cast<long long>(offset));
-  if (p == 0) return {};
-  std::size_t afterName = p + header.size();
-  std::size_t s = afterName + kHeaderEnd.size();
-  std::size_t e = 0;
-  // A value that starts after its blank line runs to the next delimiter, line breaks and
-  // all; without one it is the rest of its first line.
-  if (body.substr(afterName - 1, kHeaderEnd.size()) == kHeaderEnd)
-    e = NextDelimiter(body, delimiter, s);
-  if (e == 0) e = PosFrom(kLineEnd, body, static_cast<long long>(s));
-  if (e <= s) return {};
-  nextPos = e;
-  return CopyAt(body, s, e - s);
-}
-
-void SavePartFile(std::string_view name, std::string_view fileName, std::string_view body,
-                  std::size_t offset, std::string_view delimiter, const std::string& uploadDir,
-                  std::size_t& nextPos) {
-  nextPos = 0;
-  if (name.empty() || fileName.empty()) return;
-  std::string header = FileHeader(name);
-  std::size_t p = PosFrom(header, body, static_cast<long long>(offset));
-  if (p == 0) return;
-  std::size_t s = p + header.size();
-  if (std::size_t end = NextDelimiter(body, delimiter, s); end != 0) {
-    // The part's headers and data lie before the delimiter that ends it; the next part
-    // starts there.
-    std::size_t d = FileDataStart(body, s, end);
-    if (d != 0) SaveData(fileName, body, d, end, uploadDir);
-    nextPos = end;
-    return;
-  }
-  std::size_t d = FileDataStart(body, s, 0);
-  if (d == 0) return;
-  // Without a delimiter the file is taken to be the last part, its closing boundary line
-  // in the body's last 100 bytes.
-  long long from = static_cast<long long>(body.size()) - 100;
-  std::size_t e = PosFrom(kLineEnd, body, from < 1 ? 1 : from);
-  if (e > d) SaveData(fileName, body, d, e, uploadDir);
-  nextPos = e;
-}
-
 std::string UploadBaseName(std::string_view clientFileName) {
   std::size_t cut = clientFileName.find_last_of("/\\:");
-  std::string_view base = cut == std::string_view::npos ? clientFileName : clientFileName.substr(cut + 1);
+  std::string_view base =
+      cut == std::string_view::npos ? clientFileName : clientFileName.substr(cut + 1);
   if (base.empty() || base == "." || base == ".." || base.find('\0') != std::string_view::npos)
     return {};
+  // Saved under such a name in a served folder, the upload would be run by the next request
+  // that names it.
+  if (upload_guard::IsRunnableName(base)) return {};
   return std::string(base);
 }
 
@@ -189,30 +201,31 @@ bool SaveStrToFile(const std::string& fileName, std::string_view buf, long long 
 void ParseMultipart(TPub_Request& request, std::string_view body, const std::string& uploadDir) {
   if (body.empty()) return;
   request.Fields.Clear();
-  std::string delimiter = FindDelimiter(body);
+  const IndexedBody indexed(body, FindDelimiter(body));
   std::size_t pos = 1;
   // Every pass starts after the closing quote of the name it read, so the loop ends.
   for (;;) {
     std::size_t nameEnd = 0;
-    std::string name = GetPartFieldName(body, pos, nameEnd);
+    std::string_view name = GetPartFieldName(indexed, pos, nameEnd);
     if (name.empty()) break;
     std::size_t ignored = 0;
-    std::string fileName = GetPartFileName(name, body, pos, ignored);
+    std::string_view fileName = GetPartFileName(indexed, name, pos, ignored);
     std::size_t next = 0;
-    std::string value;
+    std::string_view value;
     if (!fileName.empty())
-      SavePartFile(name, fileName, body, pos, delimiter, uploadDir, next);
+      SavePartFile(indexed, name, fileName, pos, uploadDir, next);
     else
-      value = GetPartFieldValue(name, body, pos, delimiter, next);
+      value = GetPartFieldValue(indexed, name, pos, next);
     pos = next > nameEnd ? next : nameEnd;
-    if (!value.empty()) StoreField(request, name, std::move(value));
+    if (!value.empty()) StoreField(request, name, value);
   }
 }
 
 }  // namespace multipart
 
 void TPub_Request::ParseMultipart(std::string_view body) {
-  multipart::ParseMultipart(*this, body, build_config::kUploadDir);
+  multipart::ParseMultipart(*this, body,
+                            upload_guard::UploadFolderForRequest(build_config::kUploadDir));
 }
 
 }  // namespace web_extension

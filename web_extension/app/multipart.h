@@ -22,19 +22,9 @@ std::size_t PosFrom(std::string_view sub, std::string_view s, long long offset);
 // more byte before that CR LF; otherwise empty.
 std::string FindDelimiter(std::string_view body);
 
-// Each routine sets nextPos to 0 first and to a position only when it finds what it looks
-// for. delimiter is the body's delimiter line or empty.
-std::string GetPartFieldName(std::string_view body, std::size_t offset, std::size_t& nextPos);
-std::string GetPartFileName(std::string_view name, std::string_view body, std::size_t offset,
-                            std::size_t& nextPos);
-std::string GetPartFieldValue(std::string_view name, std::string_view body, std::size_t offset,
-                              std::string_view delimiter, std::size_t& nextPos);
-void SavePartFile(std::string_view name, std::string_view fileName, std::string_view body,
-                  std::size_t offset, std::string_view delimiter, const std::string& uploadDir,
-                  std::size_t& nextPos);
-
 // The name an upload is saved under: the client's file name after its last "/", "\" or ":";
-// empty (nothing is saved) for an empty name, ".", ".." or a name holding a NUL byte.
+// empty (nothing is saved) for an empty name, ".", "..", a name holding a NUL byte, or a
+// name the server would run (a ".DLL" or PHP extension in any letter case).
 std::string UploadBaseName(std::string_view clientFileName);
 
 // Writes len bytes of buf from the 1-based position start (fewer when buf ends earlier)
@@ -45,7 +35,8 @@ bool SaveStrToFile(const std::string& fileName, std::string_view buf, long long 
                    long long start);
 
 // Fills the request's Fields, its event fields and the upload files of uploadDir (which
-// ends in "/") from body. An empty body changes nothing.
+// ends in "/"; empty: no file is saved) from body. An empty body changes nothing. The time
+// it takes grows with the body's size alone, however many parts it holds.
 void ParseMultipart(TPub_Request& request, std::string_view body, const std::string& uploadDir);
 
 }  // namespace multipart

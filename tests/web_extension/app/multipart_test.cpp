@@ -1,23 +1,33 @@
 // The multipart form-data parser: a table of bodies as browsers post them, and the rules of
-// the parser that searches fixed header texts.
+// the parser that searches fixed header texts. Every body of the tables, of the fuzz corpus
+// and of a generator must give what the parser gave before its searches were indexed.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "build_config.h"
+#include "multipart_reference.h"
 #include "web_extension/app/multipart.h"
+#include "web_extension/app/multipart_index.h"
 #include "web_extension/app/pub_request.h"
+#include "web_extension/app/upload_guard.h"
 
 namespace {
 
 using web_extension::TPub_Request;
 namespace mp = web_extension::multipart;
+namespace upload_guard = web_extension::upload_guard;
 
 const std::string kBoundary = "----WebKitFormBoundaryq7Zx3Lr0b9TcVm2A";
 
@@ -55,6 +65,70 @@ std::string BinaryData(std::size_t size) {
   std::string data;
   for (std::size_t i = 0; i < size; ++i) data += static_cast<char>((i * 37 + 11) & 0xFF);
   return data;
+}
+
+// A fresh folder under the temporary folder, removed with everything in it at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    char name[] = "/tmp/zeviq-multipart-test-XXXXXX";
+    if (mkdtemp(name) == nullptr) std::abort();
+    path_ = name;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// What one parse leaves: the request's fields and every file of its upload folder.
+struct Outcome {
+  std::vector<std::string> fields;
+  std::string eventName, eventSend, eventDesc;
+  std::map<std::string, std::string> files;
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& o, std::ostream* out) {
+  *out << "fields:";
+  for (const std::string& f : o.fields) *out << " [" << testing::PrintToString(f) << "]";
+  *out << " events: " << testing::PrintToString(o.eventName) << " "
+       << testing::PrintToString(o.eventSend) << " " << testing::PrintToString(o.eventDesc)
+       << " files:";
+  for (const auto& [name, data] : o.files)
+    *out << " " << testing::PrintToString(name) << "=" << testing::PrintToString(data);
+}
+
+using ParseFunction = void (*)(TPub_Request&, std::string_view, const std::string&);
+
+Outcome ParseIntoScratchFolder(ParseFunction parse, std::string_view body) {
+  ScratchFolder folder;
+  TPub_Request request;
+  request.Fields.Add("stale=line");
+  request.EventName = "before";
+  parse(request, body, folder.Path() + "/");
+  Outcome outcome{
+      request.Fields.Lines(), request.EventName, request.EventSend, request.EventDesc, {}};
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream data;
+    data << in.rdbuf();
+    outcome.files[entry.path().filename().string()] = data.str();
+  }
+  return outcome;
+}
+
+// The indexed parser gives what the parser of plain searches gave.
+void ExpectSameAsReference(std::string_view body, const std::string& label) {
+  EXPECT_EQ(ParseIntoScratchFolder(mp::ParseMultipart, body),
+            ParseIntoScratchFolder(multipart_reference::ParseMultipart, body))
+      << label << ": " << testing::PrintToString(std::string(body.substr(0, 400)));
 }
 
 struct Saved {
@@ -95,6 +169,7 @@ class MultipartTable : public ::testing::Test {
     EXPECT_EQ(request.EventSend, c.eventSend);
     EXPECT_EQ(request.EventDesc, c.eventDesc);
     for (const Saved& s : c.saved) EXPECT_EQ(ReadUpload(s.baseName), s.content) << s.baseName;
+    ExpectSameAsReference(c.body, c.description);
   }
 
   std::vector<std::string> created_;
@@ -152,6 +227,16 @@ TEST_F(MultipartTable, FileParts) {
        {{Unique("up.txt"), "u"}}},
       {"an empty file saves nothing", Body({{"up", "", Unique("empty.txt")}, {"z", "9"}}),
        {"z=9"}, "before", "", "", {{Unique("empty.txt"), std::nullopt}}},
+      {"a file under a name the server would run saves nothing, and the parse goes on",
+       Body({{"up", "code", Unique("evil.dll")}, {"up2", "<?php", "C:\\www\\" + Unique("x.PhP5")},
+             {"up3", "kept", Unique("evil.dll.txt")}, {"z", "9"}}),
+       {"z=9"}, "before", "", "",
+       {{Unique("evil.dll"), std::nullopt}, {Unique("x.PhP5"), std::nullopt},
+        {Unique("evil.dll.txt"), "kept"}}},
+      {"a runnable name as the last part without a delimiter saves nothing",
+       "\r\nContent-Disposition: form-data; name=\"up\"; filename=\"" + Unique("last.DLL") +
+           "\"\r\nContent-Type: t\r\n\r\n" + std::string(120, 'c') + "\r\n",
+       {}, "before", "", "", {{Unique("last.DLL"), std::nullopt}}},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -167,6 +252,124 @@ TEST_F(MultipartTable, WithoutADelimiterTheLast100BytesRuleHolds) {
          {{name, std::string(200, 'd')}}});
 }
 
+TEST_F(MultipartTable, ManyPartsAreAllReadInOrder) {
+  std::vector<Part> parts;
+  std::vector<std::string> fields;
+  for (int i = 0; i < 3000; ++i) {
+    parts.push_back({"field" + std::to_string(i), "value " + std::to_string(i)});
+    fields.push_back("field" + std::to_string(i) + "=value " + std::to_string(i));
+  }
+  parts.push_back({"EventName", "EVENT_OnBtnClick"});
+  parts.push_back({"up", "the last file", Unique("many.txt")});
+  Check({"3000 text parts, an event part and a file",
+         Body(parts),
+         fields,
+         "EVENT_OnBtnClick",
+         "",
+         "",
+         {{Unique("many.txt"), "the last file"}}});
+}
+
+TEST(MultipartReference, TheFuzzCorpusGivesWhatItGaveBefore) {
+  int inputs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(MULTIPART_CORPUS)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream body;
+    body << in.rdbuf();
+    ExpectSameAsReference(body.str(), entry.path().filename().string());
+    ++inputs;
+  }
+  EXPECT_GT(inputs, 5);
+}
+
+// Bodies of parts as browsers send them, damaged at random: names that recur or stand
+// apart from the header, missing content-type lines and blank lines, data with line breaks,
+// delimiters that break off, and stray pieces of the texts the parser looks for.
+std::string GeneratedBody(std::mt19937& random) {
+  auto pick = [&random](const std::vector<std::string>& from) {
+    return from[random() % from.size()];
+  };
+  static const std::vector<std::string> kNames = {"\"a\"",         "\"b\"",         "\"a\"",
+                                                  "\"EventName\"", "\"EventSend\"", "\"\"",
+                                                  " \"a\"",        "x\"b\"",        "\"a"};
+  static const std::vector<std::string> kFileNames = {
+      "f.txt\"", "\"", "C:\\d\\g.bin\"", "h.dll\"", "../i.txt\"", "j.txt"};
+  static const std::vector<std::string> kData = {
+      "", "1", "two", "line\r\nline", std::string(60, 'x'), std::string(130, 'y') + "\r\nz"};
+  static const std::vector<std::string> kEnds = {"\r\n--B", "\r\n--B", "\r\n--B--\r\n", "\r\n",
+                                                 ""};
+  static const std::vector<std::string> kStray = {
+      "\r\nContent-Disposition: form-data; name=", "\"", "; filename=\"", "\r\nContent-Type: ",
+      "\r\n\r\n", "\r\n", "\r\n--B"};
+  std::string body = random() % 3 != 0 ? "--B" : "";
+  std::size_t parts = random() % 8;
+  for (std::size_t i = 0; i < parts; ++i) {
+    body += "\r\nContent-Disposition: form-data; name=" + pick(kNames);
+    if (random() % 3 == 0) body += "; filename=\"" + pick(kFileNames);
+    if (random() % 2 == 0) body += "\r\nContent-Type: text/plain";
+    if (random() % 6 != 0) body += "\r\n\r\n";
+    body += pick(kData) + pick(kEnds);
+    if (random() % 5 == 0) body += pick(kStray);
+  }
+  return body;
+}
+
+TEST(MultipartReference, GeneratedBodiesGiveWhatTheyGaveBefore) {
+  std::mt19937 random(20240611);
+  for (int i = 0; i < 2000; ++i) {
+    std::string body = GeneratedBody(random);
+    ExpectSameAsReference(body, "generated body " + std::to_string(i));
+    if (HasFailure()) break;
+  }
+}
+
+// The index answers every question as a plain search from the offset does, for offsets that
+// mostly grow, sometimes leap ahead and sometimes go back.
+TEST(MultipartIndex, AnswersAsAPlainSearchDoes) {
+  using Marker = mp::BodyIndex::Marker;
+  std::mt19937 random(7);
+  std::string body = "--B";
+  for (int i = 0; i < 3000; ++i) body += GeneratedBody(random).substr(0, 200);
+  const std::string delimiter = mp::FindDelimiter(body);
+  ASSERT_EQ(delimiter, "--B");
+  const mp::BodyIndex index(body, delimiter);
+  const std::pair<Marker, std::string> markers[] = {
+      {Marker::kPart, std::string(mp::kPartHeader)},
+      {Marker::kContentType, std::string(mp::kContentTypeLine)},
+      {Marker::kHeaderBlockEnd, std::string(mp::kHeaderEnd)},
+      {Marker::kLineBreak, std::string(mp::kLineEnd)},
+      {Marker::kDelimiter, "\r\n" + delimiter}};
+  const std::string names[] = {"a", "b", "EventName", "", "nowhere"};
+  const long long size = static_cast<long long>(body.size());
+  long long offset = 0;
+  for (int i = 0; i < 20000; ++i) {
+    int move = static_cast<int>(random() % 20);
+    if (move == 0)
+      offset = static_cast<long long>(random() % (body.size() + 10));  // anywhere
+    else if (move == 1)
+      offset -= static_cast<long long>(random() % 500);  // back
+    else if (move == 2)
+      offset += static_cast<long long>(random() % 5000);  // a leap
+    else
+      offset += static_cast<long long>(random() % 40);
+    offset = std::clamp(offset, 0LL, size + 5);
+    const std::size_t at = static_cast<std::size_t>(offset);
+    const auto& [marker, text] = markers[random() % 5];
+    ASSERT_EQ(index.Next(marker, at), mp::PosFrom(text, body, offset)) << text << " from " << at;
+    const std::string& name = names[random() % 5];
+    std::string valueHeader = std::string(mp::kPartHeader) + "\"" + name + "\"";
+    ASSERT_EQ(index.NextValueHeader(name, at), mp::PosFrom(valueHeader, body, offset))
+        << name << " from " << at;
+    std::size_t file = mp::PosFrom(valueHeader + std::string(mp::kFileNameTag), body, offset);
+    mp::BodyIndex::FileHeader found = index.NextFileHeader(name, at);
+    ASSERT_EQ(found.at, file) << name << " from " << at;
+    if (file != 0) {
+      std::size_t nameStart = file + valueHeader.size() + mp::kFileNameTag.size();
+      ASSERT_EQ(found.fileNameEnd, mp::PosFrom("\"", body, static_cast<long long>(nameStart)));
+    }
+  }
+}
+
 TEST(Multipart, EmptyBodyChangesNothing) {
   TPub_Request request;
   request.Fields.Add("kept=1");
@@ -180,8 +383,65 @@ TEST(Multipart, UploadBaseName) {
       {"d:pic.jpg", "pic.jpg"},     {"..", ""},                       {".", ""},
       {"a\\..", ""},                {"a/", ""},                       {"", ""},
       {std::string("a\0b", 3), ""}, {"..pic", "..pic"},
+      // Names the server would run, in any letter case, and names it would not.
+      {"evil.dll", ""},             {"EVIL.DLL", ""},                 {"C:\\up\\x.DlL", ""},
+      {".dll", ""},                 {"x.php", ""},                    {"x.PHP4", ""},
+      {"x.phps", ""},               {"x.Php5", ""},                   {"a.dll.txt", "a.dll.txt"},
+      {"a.php3", "a.php3"},         {"a.phtml", "a.phtml"},           {"a.dl", "a.dl"},
+      {"dll", "dll"},               {"a.dll.", "a.dll."},             {"a.dllx", "a.dllx"},
   };
   for (const auto& [client, base] : cases) EXPECT_EQ(mp::UploadBaseName(client), base) << client;
+}
+
+TEST(UploadGuard, LiesWithinComparesWholeComponents) {
+  struct Row {
+    const char* inner;
+    const char* outer;
+    bool within;
+  };
+  const Row rows[] = {
+      {"/a/b", "/a/b", true},      {"/a/b/", "/a/b", true},  {"/a/b/c", "/a/b", true},
+      {"/a/b/c/d", "/a/b/", true}, {"/a/bc", "/a/b", false}, {"/a", "/a/b", false},
+      {"/x/b", "/a/b", false},     {"/a/b", "/", true},      {"/", "/", true},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(upload_guard::LiesWithin(r.inner, r.outer), r.within) << r.inner << " in " << r.outer;
+}
+
+// Restores the process's current folder at the end.
+class CurrentFolderGuard {
+ public:
+  CurrentFolderGuard() : saved_(std::filesystem::current_path()) {}
+  ~CurrentFolderGuard() { std::filesystem::current_path(saved_); }
+
+ private:
+  std::filesystem::path saved_;
+};
+
+TEST(UploadGuard, NoUploadFolderWhileItLiesInTheCurrentFolder) {
+  CurrentFolderGuard restore;
+  ScratchFolder site;
+  const std::string root = site.Path();
+  for (const char* folder : {"/up", "/up/deeper", "/upx"})
+    std::filesystem::create_directory(root + folder);
+  std::filesystem::create_directory_symlink(root + "/up", root + "/link");
+  struct Row {
+    std::string current, uploads, expected;
+  };
+  const Row rows[] = {
+      {root, root + "/up/", ""},                            // a subfolder of the served folder
+      {root + "/up", root + "/up/", ""},                    // the served folder itself
+      {root, root + "/link/", ""},                          // reached through a link
+      {root, root + "/upx/../up/", ""},                     // reached through ".."
+      {root + "/up/deeper", root + "/up/", root + "/up/"},  // above the served folder
+      {root + "/upx", root + "/up/", root + "/up/"},        // beside it, sharing a prefix
+      {root + "/up", root + "/missing/", ""},               // an upload folder that is not there
+  };
+  for (const Row& r : rows) {
+    std::filesystem::current_path(r.current);
+    EXPECT_EQ(upload_guard::UploadFolderForRequest(r.uploads), r.expected)
+        << r.uploads << " from " << r.current;
+  }
 }
 
 TEST(Multipart, PosFrom) {
