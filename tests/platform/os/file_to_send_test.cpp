@@ -88,16 +88,8 @@ TEST_F(FileToSendTest, AFileThatCannotBeOpenedGivesThePlatformsError) {
   }
 }
 
+// A peer that has gone fails the send, but the file itself was not cut short.
 TEST_F(FileToSendTest, APeerThatHasGoneMakesTheSendFail) {
-  std::string path = folder_ + "/big.bin";
-  std::ofstream(path, std::ios::binary) << std::string(4 << 20, 'x');
-  ::close(pair_[1]);
-  pair_[1] = -1;
-  platform::FileToSend file(path);
-  EXPECT_FALSE(file.SendTo(pair_[0]));
-}
-
-TEST_F(FileToSendTest, APeerThatHasGoneIsNoFileCutShort) {
   std::string path = folder_ + "/big.bin";
   std::ofstream(path, std::ios::binary) << std::string(4 << 20, 'x');
   ::close(pair_[1]);
