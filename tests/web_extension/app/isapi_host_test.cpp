@@ -189,7 +189,7 @@ void RunTwoRequests(bool firstFails) {
   FakeHost first, second;
   SetBody(first, std::string(100, 'b'));
   first.preloaded = 40;
-  bool holding = false;
+  std::atomic<bool> holding{false};
   first.onCall = [&](const char* name) {
     record(std::string("first ") + name);
     if (std::string(name) != "GetServerVariable" || holding) return;
@@ -200,10 +200,9 @@ void RunTwoRequests(bool firstFails) {
   second.onCall = [&](const char* name) { record(std::string("second ") + name); };
 
   std::thread one([&] { ext.Call(first); });
-  ASSERT_TRUE(WaitFor([&] {
-    std::lock_guard<std::mutex> lock(logLock);
-    return !log.empty();
-  }));
+  // The second starts once the first holds the slot: while the first still reads its body,
+  // the second could take the slot before it.
+  ASSERT_TRUE(WaitFor([&] { return holding.load(); }));
   std::thread two([&] {
     secondTid = static_cast<pid_t>(gettid());
     ext.Call(second);
