@@ -38,17 +38,32 @@ std::string ManyPartBody(std::size_t size) {
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The best time of runs parses, in milliseconds per MiB of the body.
-double ParseMsPerMiB(const std::string& body, int runs) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    web_extension::TPub_Request request;
-    Clock::time_point start = Clock::now();
-    web_extension::multipart::ParseMultipart(request, body, std::string());  // no file is saved
-    best = std::min(best, Seconds(Clock::now() - start));
-    if (request.Fields.Count() < 100) std::abort();  // the parse must have read the parts
+// One parse of body, in milliseconds per MiB of it.
+double ParseMsPerMiB(const std::string& body) {
+  web_extension::TPub_Request request;
+  Clock::time_point start = Clock::now();
+  web_extension::multipart::ParseMultipart(request, body, std::string());  // no file is saved
+  double seconds = Seconds(Clock::now() - start);
+  if (request.Fields.Count() < 100) std::abort();  // the parse must have read the parts
+  return seconds * 1000.0 / (static_cast<double>(body.size()) / (1024.0 * 1024.0));
+}
+
+struct ParseFigures {
+  double smallMs = 1e9;
+  double largeMs = 1e9;
+};
+
+// The best time per MiB of each body. The two alternate, so that a spell of a busy machine
+// or a slower clock falls on both alike, and the small one is parsed as many bytes in all.
+ParseFigures BestParseTimes(const std::string& small, const std::string& large, int rounds) {
+  ParseFigures best;
+  const std::size_t smallPerRound = std::max<std::size_t>(1, large.size() / small.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (std::size_t i = 0; i < smallPerRound; ++i)
+      best.smallMs = std::min(best.smallMs, ParseMsPerMiB(small));
+    best.largeMs = std::min(best.largeMs, ParseMsPerMiB(large));
   }
-  return best * 1000.0 / (static_cast<double>(body.size()) / (1024.0 * 1024.0));
+  return best;
 }
 
 // Posts the body to the main page and reads until the server closes; the seconds it took,
@@ -103,9 +118,8 @@ int main(int argc, char** argv) {
   }
   const std::string small = ManyPartBody(kSmall);
   const std::string large = ManyPartBody(kLarge);
-  double smallMs = ParseMsPerMiB(small, 40);
-  double largeMs = ParseMsPerMiB(large, 5);
+  ParseFigures parse = BestParseTimes(small, large, 20);
   double request = argc == 2 ? MedianRequestSeconds(std::atoi(argv[1]), large) : -1;
-  std::printf("%.2f %.2f %.3f\n", smallMs, largeMs, request);
+  std::printf("%.2f %.2f %.3f\n", parse.smallMs, parse.largeMs, request);
   return request < 0 && argc == 2 ? 1 : 0;
 }
