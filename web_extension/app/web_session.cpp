@@ -19,19 +19,19 @@ void WriteAnswer(isapi::EXTENSION_CONTROL_BLOCK& ecb, std::string answer) {
   ecb.WriteClient(ecb.ConnID, answer.data(), &size, 0);
 }
 
-// Reads on while more than 2 bytes are missing; each call asks for at most as many bytes as
-// the host preloaded, never for more than are missing.
-void ReadRemainingBody(isapi::EXTENSION_CONTROL_BLOCK& ecb, std::string& body,
+// Reads on while more than 2 bytes are missing. Each call asks for at least kReadClientBytes
+// (or as many as the host preloaded, when that is more), never for more than are missing.
+void ReadRemainingBody(isapi::EXTENSION_CONTROL_BLOCK& ecb, RequestBodyStore& body,
                        isapi::DWORD missing) {
   if (ecb.ReadClient == nullptr || ecb.cbAvailable == 0) return;
-  std::string chunk;
+  const isapi::DWORD most = std::max(ecb.cbAvailable, kReadClientBytes);
+  std::string chunk(std::min(most, missing), '\0');
   while (missing > 0) {
-    isapi::DWORD ask = std::min(ecb.cbAvailable, missing);
-    chunk.assign(ask, '\0');
+    isapi::DWORD ask = std::min(most, missing);
     isapi::DWORD size = ask;
     if (!ecb.ReadClient(ecb.ConnID, chunk.data(), &size) || size == 0) return;
     size = std::min(size, ask);  // a host that claims more than it was asked for
-    body.append(chunk, 0, size);
+    body.Append(std::string_view(chunk.data(), size));
     missing -= size;
   }
 }
@@ -85,13 +85,17 @@ isapi::DWORD RunWebSession(ExtensionState& state, isapi::EXTENSION_CONTROL_BLOCK
   return state.WebSession->Execute(ecb, state, std::move(body));
 }
 
-std::string ReadRequestBody(isapi::EXTENSION_CONTROL_BLOCK& ecb) {
+RequestBodyStore ReadRequestBody(isapi::EXTENSION_CONTROL_BLOCK& ecb) {
   isapi::DWORD total = ecb.cbTotalBytes;
   isapi::DWORD preloaded = ecb.cbAvailable;
   CheckBodyLimit(total);
-  std::string body;
+  // Many clients may send at once while one request holds the slot: a long body waits on
+  // disk, not in memory.
+  RequestBodyStore body(total > kBodyInMemoryBytes ? RequestBodyStore::Place::kTemporaryFile
+                                                   : RequestBodyStore::Place::kMemory);
   if (ecb.lpbData != nullptr)
-    body.assign(reinterpret_cast<const char*>(ecb.lpbData), std::min(preloaded, total));
+    body.Append(std::string_view(reinterpret_cast<const char*>(ecb.lpbData),
+                                 std::min(preloaded, total)));
   if (preloaded < total && total - preloaded > 2) ReadRemainingBody(ecb, body, total - preloaded);
   return body;
 }
@@ -178,24 +182,8 @@ std::string TAdv_WebSession::ChoosePage(ExtensionState& state) {
   return state.CachedPage;
 }
 
-std::string TAdv_WebSession::TakeBody(isapi::EXTENSION_CONTROL_BLOCK& ecb,
-                                      RequestBody* readBeforeSlot) {
-  if (readBeforeSlot == nullptr) return ReadRequestBody(ecb);
-  if (readBeforeSlot->failure) std::rethrow_exception(readBeforeSlot->failure);
-  return std::move(readBeforeSlot->bytes);
-}
-
-isapi::DWORD TAdv_WebSession::Execute(isapi::EXTENSION_CONTROL_BLOCK& ecb, ExtensionState& state) {
-  return ExecuteSteps(ecb, state, nullptr);
-}
-
 isapi::DWORD TAdv_WebSession::Execute(isapi::EXTENSION_CONTROL_BLOCK& ecb, ExtensionState& state,
                                       RequestBody body) {
-  return ExecuteSteps(ecb, state, &body);
-}
-
-isapi::DWORD TAdv_WebSession::ExecuteSteps(isapi::EXTENSION_CONTROL_BLOCK& ecb,
-                                           ExtensionState& state, RequestBody* readBeforeSlot) {
   ecb.dwHttpStatusCode = 200;
   WriteLogLabel(ecb);
   if (Pub_WebEvent == nullptr) {
@@ -204,16 +192,8 @@ isapi::DWORD TAdv_WebSession::ExecuteSteps(isapi::EXTENSION_CONTROL_BLOCK& ecb,
   }
   std::exception_ptr failure;
   try {
-    std::string body = TakeBody(ecb, readBeforeSlot);
-    Request->Clear();
-    Response->Clear();
-    FillRequest(ecb);
-    if (!body.empty()) Request->ParseMultipart(body);
-    LookForPageEvent(body, state);
-    std::string page = ChoosePage(state);
-    if (text::IsBlank(page)) page = std::string(kBannerPage);
-    WriteAnswer(ecb, FrameAnswer(page));
-    return isapi::HSE_STATUS_SUCCESS;
+    if (body.failure) std::rethrow_exception(body.failure);
+    return Answer(ecb, state, body.bytes.View());
   } catch (...) {
     failure = std::current_exception();
   }
@@ -221,6 +201,19 @@ isapi::DWORD TAdv_WebSession::ExecuteSteps(isapi::EXTENSION_CONTROL_BLOCK& ecb,
   BuildErrorPage(failure, errorPage);
   WriteAnswer(ecb, std::move(errorPage));
   return isapi::HSE_STATUS_ERROR;
+}
+
+isapi::DWORD TAdv_WebSession::Answer(isapi::EXTENSION_CONTROL_BLOCK& ecb, ExtensionState& state,
+                                     std::string_view body) {
+  Request->Clear();
+  Response->Clear();
+  FillRequest(ecb);
+  if (!body.empty()) Request->ParseMultipart(body);
+  LookForPageEvent(body, state);
+  std::string page = ChoosePage(state);
+  if (text::IsBlank(page)) page = std::string(kBannerPage);
+  WriteAnswer(ecb, FrameAnswer(page));
+  return isapi::HSE_STATUS_SUCCESS;
 }
 
 }  // namespace web_extension

@@ -15,6 +15,7 @@
 #include "platform/components/component.h"
 #include "platform/isapi/isapi.h"
 #include "web_extension/app/pub_request.h"
+#include "web_extension/app/request_body_store.h"
 
 namespace web_extension {
 
@@ -39,12 +40,15 @@ ExtensionState& LibraryState();
 // The body of a request as it was read before the request took the slot, or the failure that
 // ended the read; the request answers with that failure once it holds the slot.
 struct RequestBody {
-  std::string bytes;
+  RequestBodyStore bytes;
   std::exception_ptr failure;
 };
 
 // The largest body the library reads: a longer announced body is refused unread.
 inline constexpr isapi::DWORD kMaxBodyBytes = 64u << 20;
+// Each ReadClient call asks for at least this many bytes (never more than are missing), so a
+// client that sends a tiny first piece cannot make the library read byte by byte.
+inline constexpr isapi::DWORD kReadClientBytes = 64u << 10;
 
 // A component of its own, created without an owner; it owns its request and response.
 class TAdv_WebSession : public platform::TComponent {
@@ -63,16 +67,15 @@ class TAdv_WebSession : public platform::TComponent {
   std::unique_ptr<TPub_Response> Response;
   TPub_WebEvent Pub_WebEvent = nullptr;
 
-  // Processes the request of the block and writes its answer with one WriteClient call.
-  isapi::DWORD Execute(isapi::EXTENSION_CONTROL_BLOCK& ecb, ExtensionState& state);
-  // The same, with the body that was read before the request took the slot.
+  // Processes the request of the block, with the body that was read before the request took
+  // the slot, and writes its answer with one WriteClient call. A spooled body is mapped here
+  // and unmapped when the call returns, so only the request in the slot has one mapped.
   isapi::DWORD Execute(isapi::EXTENSION_CONTROL_BLOCK& ecb, ExtensionState& state,
                        RequestBody body);
 
  private:
-  isapi::DWORD ExecuteSteps(isapi::EXTENSION_CONTROL_BLOCK& ecb, ExtensionState& state,
-                            RequestBody* readBeforeSlot);
-  std::string TakeBody(isapi::EXTENSION_CONTROL_BLOCK& ecb, RequestBody* readBeforeSlot);
+  isapi::DWORD Answer(isapi::EXTENSION_CONTROL_BLOCK& ecb, ExtensionState& state,
+                      std::string_view body);
   void FillRequest(isapi::EXTENSION_CONTROL_BLOCK& ecb);
   void LookForPageEvent(std::string_view body, ExtensionState& state);
   std::string ChoosePage(ExtensionState& state);
@@ -85,9 +88,11 @@ void NewWebSession(std::unique_ptr<TAdv_WebSession>& slot);
 // body is read before the slot is taken, so a client that sends it slowly holds up only itself.
 isapi::DWORD RunWebSession(ExtensionState& state, isapi::EXTENSION_CONTROL_BLOCK& ecb);
 
-// The request body: the preloaded bytes, then ReadClient for the rest. An announced body
-// over kMaxBodyBytes raises an Exception that names the limit, before anything is read.
-std::string ReadRequestBody(isapi::EXTENSION_CONTROL_BLOCK& ecb);
+// The request body: the preloaded bytes, then ReadClient for the rest, into memory or, when
+// more than kBodyInMemoryBytes are announced, into a temporary file as they arrive. An
+// announced body over kMaxBodyBytes raises an Exception that names the limit, before anything
+// is read; a file that cannot take the body raises one that names the cause.
+RequestBodyStore ReadRequestBody(isapi::EXTENSION_CONTROL_BLOCK& ecb);
 // ReadRequestBody with its failure kept instead of raised.
 RequestBody ReadBodyBeforeSlot(isapi::EXTENSION_CONTROL_BLOCK& ecb);
 // "HTTP/1.0 200 OK", the three header lines and the page.

@@ -1,7 +1,7 @@
 // The request processing of one session, run through the tests' own host with test
 // callbacks: framing, the cached page, the banner and exception pages, the event tests by
-// method, the body reading through ReadClient before the slot and its limit, and the
-// nil-callback page that no exported call can reach.
+// method, the body reading through ReadClient before the slot, where it waits, and its
+// limit, and the nil-callback page that no exported call can reach.
 #include <gtest/gtest.h>
 
 #include <new>
@@ -50,6 +50,13 @@ void TestCallback(TAdv_WebSession&, TPub_Request& request, TPub_Response& respon
   response.Write(script.page);
 }
 
+// The exception page, whose seventh line names the exception's class and message.
+std::string ExceptionPage(const std::string& classAndMessage) {
+  return "HTTP/1.0 200 OK\r\n\r\n<html>\r\n   <head>\r\n      <title>ISAPI   ERROR</title>\r\n"
+         "      <body>\r\n         <h2>" +
+         classAndMessage + "</h2>\r\n      </body>\r\n   </head>\r\n</html>\r\n";
+}
+
 class Session : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,6 +71,16 @@ class Session : public ::testing::Test {
   }
   static std::string QueryEvent(const std::string& sender, const std::string& desc) {
     return html::QueryEventCipher(sender, desc);
+  }
+  // The request fails with the exception page alone, after a page "ABC" was cached: the
+  // cached page is kept and the slot is free again.
+  void ExpectExceptionPage(FakeHost& host, const std::string& classAndMessage) {
+    EXPECT_EQ(Run(host), isapi::HSE_STATUS_ERROR);
+    ASSERT_EQ(host.writes.size(), 1u);
+    EXPECT_EQ(host.writes[0], ExceptionPage(classAndMessage));
+    EXPECT_EQ(host.ecb.dwHttpStatusCode, 200u);
+    EXPECT_EQ(state.CachedPage, "ABC\r\n");
+    EXPECT_EQ(state.WebSession, nullptr);
   }
 
   ExtensionState state;
@@ -182,59 +199,73 @@ TEST_F(Session, AFailureGivesTheExceptionPageAndKeepsTheCachedPage) {
   Page(seed);
   struct Row {
     CallbackScript::Failure failure;
-    std::string line;
-  } rows[] = {{CallbackScript::Failure::kPlatform,
-               "         <h2>EConvertError:'x' is not a valid integer value</h2>\r\n"},
-              {CallbackScript::Failure::kStd, "         <h2>Exception:broken</h2>\r\n"}};
+    std::string classAndMessage;
+  } rows[] = {{CallbackScript::Failure::kPlatform, "EConvertError:'x' is not a valid integer value"},
+              {CallbackScript::Failure::kStd, "Exception:broken"}};
   for (const Row& row : rows) {
     script.failure = row.failure;
     FakeHost host;
     host.queryString = QueryEvent("S", "d");
-    EXPECT_EQ(Run(host), isapi::HSE_STATUS_ERROR);
-    ASSERT_EQ(host.writes.size(), 1u);
-    EXPECT_EQ(host.writes[0], "HTTP/1.0 200 OK\r\n\r\n<html>\r\n   <head>\r\n"
-                              "      <title>ISAPI   ERROR</title>\r\n      <body>\r\n" +
-                                  row.line +
-                                  "      </body>\r\n   </head>\r\n</html>\r\n");
-    EXPECT_EQ(host.ecb.dwHttpStatusCode, 200u);
-    EXPECT_EQ(state.CachedPage, "ABC\r\n");
-    EXPECT_EQ(state.WebSession, nullptr);
+    ExpectExceptionPage(host, row.classAndMessage);
   }
 }
 
+// Bytes that differ from their neighbours, so that a byte lost or moved shows.
+std::string PatternBody(std::size_t size) {
+  std::string body(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+  return body;
+}
+
 TEST_F(Session, ReadingTheBody) {
+  using Place = web_extension::RequestBodyStore::Place;
   struct Row {
     const char* why;
     std::size_t bodySize;
     isapi::DWORD total, preloaded, readLimit;
     std::vector<isapi::DWORD> asked;
     std::size_t received;
+    Place place = Place::kMemory;
     bool refused = false;
   } rows[] = {
-      {"asks for the preloaded size, then for what is missing", 100, 100, 40, 0, {40, 20}, 100},
+      {"one call asks for all that is missing", 100, 100, 40, 0, {60}, 100},
       {"two missing bytes are not read", 42, 42, 40, 0, {}, 40},
       {"three missing bytes are read", 43, 43, 40, 0, {3}, 43},
       {"nothing preloaded: no call", 100, 100, 0, 0, {}, 0},
       {"preloaded bytes beyond the total are not taken", 50, 30, 50, 0, {}, 30},
-      {"a host that delivers less is asked again", 100, 100, 40, 25, {40, 35, 10}, 100},
-      {"a client that closed: reading stops at 0 bytes", 60, 100, 40, 0, {40, 40}, 60},
-      {"an announced body of exactly 64 MiB is read", 100, 64u << 20, 40, 0, {40, 40, 40}, 100},
-      {"a longer announced body is refused unread", 100, (64u << 20) + 1, 40, 0, {}, 0, true},
-      {"the largest announced length is refused unread", 100, 0xFFFFFFFFu, 100, 0, {}, 0, true},
+      {"a host that delivers less is asked again", 100, 100, 40, 25, {60, 35, 10}, 100},
+      {"a client that closed: reading stops at 0 bytes", 60, 100, 40, 0, {60, 40}, 60},
+      {"one byte preloaded: the rest is asked for 64 KiB at a time", 200000, 200000, 1, 0,
+       {65536, 65536, 65536, 3391}, 200000, Place::kTemporaryFile},
+      {"a host that preloaded more than 64 KiB is asked for as many", 300000, 300000, 100000, 0,
+       {100000, 100000}, 300000, Place::kTemporaryFile},
+      {"a body of 64 KiB waits in memory", 65536, 65536, 1000, 0, {64536}, 65536},
+      {"a longer one waits in a temporary file", 65537, 65537, 1000, 0, {64537}, 65537,
+       Place::kTemporaryFile},
+      {"an announced body of exactly 64 MiB is read", 100, 64u << 20, 40, 0, {65536, 65536}, 100,
+       Place::kTemporaryFile},
+      {"a longer announced body is refused unread", 100, (64u << 20) + 1, 40, 0, {}, 0,
+       Place::kMemory, true},
+      {"the largest announced length is refused unread", 100, 0xFFFFFFFFu, 100, 0, {}, 0,
+       Place::kMemory, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
     FakeHost host;
     host.method = "POST";
-    host.body = std::string(row.bodySize, 'b');
+    host.body = PatternBody(row.bodySize);
     host.announceWholeBody = false;
     host.totalBytes = row.total;
     host.preloaded = row.preloaded;
     host.readLimit = row.readLimit;
-    if (row.refused)
+    if (row.refused) {
       EXPECT_THROW(web_extension::ReadRequestBody(host.Block()), platform::Exception);
-    else
-      EXPECT_EQ(web_extension::ReadRequestBody(host.Block()).size(), row.received);
+    } else {
+      web_extension::RequestBodyStore body = web_extension::ReadRequestBody(host.Block());
+      EXPECT_EQ(body.Where(), row.place);
+      EXPECT_EQ(body.Size(), row.received);
+      EXPECT_TRUE(body.View() == std::string_view(host.body).substr(0, row.received));
+    }
     EXPECT_EQ(host.readSizesAsked, row.asked);
   }
 }
@@ -246,6 +277,7 @@ TEST_F(Session, TheBodyIsReadBeforeTheSlotIsTaken) {
   host.method = "POST";
   host.body = std::string(100, 'b');
   host.preloaded = 40;
+  host.readLimit = 30;
   std::vector<std::string> heldSlot;
   host.onCall = [&](const char* name) {
     bool held = state.WebSession != nullptr;
@@ -262,7 +294,7 @@ TEST_F(Session, TheBodyIsReadBeforeTheSlotIsTaken) {
   EXPECT_EQ(heldSlot[1], "ReadClient outside");
   EXPECT_EQ(heldSlot[2], "GetServerVariable in the slot");
   EXPECT_EQ(heldSlot.back(), "WriteClient in the slot");
-  EXPECT_EQ(host.readSizesAsked, (std::vector<isapi::DWORD>{40, 20}));
+  EXPECT_EQ(host.readSizesAsked, (std::vector<isapi::DWORD>{60, 30}));
 }
 
 // A read that fails before the slot (the host raised, or memory ran out) answers with the
@@ -283,17 +315,11 @@ TEST_F(Session, AFailedReadGivesTheExceptionPageFromInsideTheSlot) {
     host.onCall = [&](const char* name) {
       if (std::string(name) == "WriteClient") writtenInTheSlot = state.WebSession != nullptr;
     };
-    EXPECT_EQ(Run(host), isapi::HSE_STATUS_ERROR);
-    ASSERT_EQ(host.writes.size(), 1u);
-    EXPECT_NE(host.writes[0].find(outOfMemory ? "<h2>Exception:std::bad_alloc</h2>"
-                                              : "<h2>EConvertError:the host broke</h2>"),
-              std::string::npos)
-        << host.writes[0];
+    ExpectExceptionPage(host, outOfMemory ? "Exception:std::bad_alloc"
+                                          : "EConvertError:the host broke");
     EXPECT_TRUE(writtenInTheSlot);
     EXPECT_TRUE(host.variablesAsked.empty());
     EXPECT_EQ(script.runs, 1);
-    EXPECT_EQ(state.CachedPage, "ABC\r\n");
-    EXPECT_EQ(state.WebSession, nullptr);
   }
 }
 
@@ -322,21 +348,11 @@ TEST_F(Session, ABodyOverTheLimitGetsTheExceptionPageAndNothingElse) {
       EXPECT_EQ(host.readSizesAsked.size(), 1u);  // the client sent nothing more
       continue;
     }
-    EXPECT_EQ(Run(host), isapi::HSE_STATUS_ERROR);
-    ASSERT_EQ(host.writes.size(), 1u);
-    EXPECT_EQ(host.writes[0],
-              "HTTP/1.0 200 OK\r\n\r\n<html>\r\n   <head>\r\n"
-              "      <title>ISAPI   ERROR</title>\r\n      <body>\r\n"
-              "         <h2>Exception:Request body too large: " +
-                  std::to_string(row.total) +
-                  " bytes announced, the limit is 67108864 bytes (64 MiB)</h2>\r\n"
-                  "      </body>\r\n   </head>\r\n</html>\r\n");
-    EXPECT_EQ(host.ecb.dwHttpStatusCode, 200u);
+    ExpectExceptionPage(host, "Exception:Request body too large: " + std::to_string(row.total) +
+                                  " bytes announced, the limit is 67108864 bytes (64 MiB)");
     EXPECT_TRUE(host.readSizesAsked.empty());
     EXPECT_TRUE(host.variablesAsked.empty());
     EXPECT_EQ(script.runs, 1);
-    EXPECT_EQ(state.CachedPage, "ABC\r\n");
-    EXPECT_EQ(state.WebSession, nullptr);
   }
 }
 
@@ -372,22 +388,27 @@ TEST_F(Session, AConnectionHandleWithItsHighestBitSetGivesUnsignedDigits) {
 
 TEST(SessionExecute, WithoutACallbackSendsTheNilCallbackPageAndReadsNothing) {
   ExtensionState state;
+  ASSERT_EQ(state.Pub_WebEvent.load(), nullptr);
   FakeHost host;
   host.method = "POST";
   host.body = std::string(100, 'b');
   host.preloaded = 40;
-  TAdv_WebSession session;
-  ASSERT_EQ(session.Pub_WebEvent, nullptr);
-  EXPECT_EQ(session.Execute(host.Block(), state), isapi::HSE_STATUS_SUCCESS);
+  std::string methodSeen = "not written";
+  host.onCall = [&](const char* name) {
+    if (std::string(name) == "WriteClient" && state.WebSession != nullptr)
+      methodSeen = state.WebSession->Request->RequestMethod;
+  };
+  EXPECT_EQ(web_extension::RunWebSession(state, host.Block()), isapi::HSE_STATUS_SUCCESS);
   const std::string page = "<HTML>Web Application Error !!<P> Pub_WebEvent is nil !!</HTML>";
   ASSERT_EQ(host.writes.size(), 1u);
   EXPECT_EQ(host.writes[0], "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
                                 std::to_string(page.size()) + "\r\nContent:\r\n\r\n" + page);
   EXPECT_TRUE(host.readSizesAsked.empty());
   EXPECT_TRUE(host.variablesAsked.empty());
-  EXPECT_TRUE(session.Request->RequestMethod.empty());
+  EXPECT_EQ(methodSeen, "");  // no request field is filled
   EXPECT_EQ(host.ecb.dwHttpStatusCode, 200u);
   EXPECT_EQ(std::string(host.ecb.lpszLogData, 12), "GCC Log File");
+  EXPECT_EQ(state.WebSession, nullptr);
 }
 
 TEST(SessionSlot, NewWebSessionReplacesTheSessionOfTheSlot) {
