@@ -237,10 +237,12 @@ TEST(UploadFolderServed, NothingIsSavedWhileTheMainPagesFolderHoldsTheUploadFold
   };
   // The event fields come from the multipart parts: an event the application does not know
   // gets the framework's banner page, so the answer shows that the fields were still read.
-  const std::string request = MultipartRequest("/", {{"EventName", "NOACTION"},
-                                                     {"EventSend", "someone"},
-                                                     {"f", kData, prefix + "plain.txt"},
-                                                     {"g", kData, prefix + "evil.dll"}});
+  // The runnable upload is a working extension library.
+  const std::string request =
+      MultipartRequest("/", {{"EventName", "NOACTION"},
+                             {"EventSend", "someone"},
+                             {"f", kData, prefix + "plain.txt"},
+                             {"g", zeviq_test::ReadFile(EXTENSION_LIBRARY), prefix + "evil.dll"}});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     zeviq_test::ServerProcess server;
@@ -252,9 +254,13 @@ TEST(UploadFolderServed, NothingIsSavedWhileTheMainPagesFolderHoldsTheUploadFold
     EXPECT_TRUE(reply.closed);
     EXPECT_EQ(hostile::BodyOf(reply.bytes),
               "<HTML><H5>Morven Web Application Framework V1.0</HTML>");
-    // The library would be run by a request for it, had it been saved.
-    zeviq_test::Exchange(server.Port(), zeviq_test::GetRequest("/upload/" + prefix + "evil.dll"),
-                         options);
+    // The library would be run by a request for it, had it been saved: it would answer with
+    // its home page. No file of that name exists, and the special pages neither, so the
+    // connection closes without a byte.
+    zeviq_test::RawReply runnable = zeviq_test::Exchange(
+        server.Port(), zeviq_test::GetRequest("/upload/" + prefix + "evil.dll"), options);
+    EXPECT_TRUE(runnable.closed);
+    EXPECT_EQ(runnable.bytes, "");
     EXPECT_EQ(server.Stop(), 0);
     EXPECT_EQ(fs::exists(uploads + "/" + prefix + "plain.txt"), row.saves);
     EXPECT_FALSE(fs::exists(uploads + "/" + prefix + "evil.dll"));

@@ -143,7 +143,10 @@ TEST(IsapiHost, ReadingTheBodyThroughReadClient) {
   struct Row {
     isapi::DWORD total, preloaded;
     std::vector<isapi::DWORD> asked;
-  } rows[] = {{100, 40, {40, 20}}, {42, 40, {}}, {100, 0, {}}};
+  } rows[] = {{100, 40, {60}},
+              {42, 40, {}},
+              {100, 0, {}},
+              {200000, 1, {65536, 65536, 65536, 3391}}};
   Extension ext;
   for (const Row& row : rows) {
     FakeHost host;
@@ -233,6 +236,7 @@ TEST(IsapiHost, AClientSlowWithItsBodyHoldsUpNoOtherRequest) {
   FakeHost slow;
   SetBody(slow, std::string(100, 'b'));
   slow.preloaded = 10;
+  slow.readLimit = 10;
   slow.onRead = [&](int call) {
     if (call != 1) return;
     inRead = true;
@@ -249,7 +253,7 @@ TEST(IsapiHost, AClientSlowWithItsBodyHoldsUpNoOtherRequest) {
   });
   others.join();
   reading.join();
-  EXPECT_EQ(slow.readSizesAsked, (std::vector<isapi::DWORD>(9, 10)));
+  EXPECT_EQ(slow.readSizesAsked, (std::vector<isapi::DWORD>{90, 80, 70, 60, 50, 40, 30, 20, 10}));
   EXPECT_TRUE(StartsWith(test_host::PageOf(slow.Answer()), "<HTML id=\"ResultPage\">"));
 }
 
