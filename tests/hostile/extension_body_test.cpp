@@ -96,9 +96,9 @@ RawReply From(const HostileSite& site, const std::string& request, bool halfClos
 // A multipart post of one file part to the main page.
 std::string UploadPost(const std::string& fileName, const std::string& data,
                        const std::string& moreParts = "") {
-  std::string body = moreParts + "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"" +
-                     fileName + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + data +
-                     "\r\n--XyZ--\r\n";
+  std::string body =
+      moreParts + "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"" + fileName +
+      "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + data + "\r\n--XyZ--\r\n";
   return Post(ContentLength(body.size()), "Content-Type: multipart/form-data; boundary=XyZ\r\n",
               body);
 }
@@ -284,9 +284,11 @@ TEST_F(BodiesOnTheirWay, ManyLongBodiesWaitInUnnamedFilesNotInMemoryAndAreSavedB
     std::vector<std::uintmax_t> sizes = UnnamedFileSizes(site.Pid(), folder);
     std::sort(sizes.begin(), sizes.end());
     return sizes == waiting;
-  })) << UnnamedFileSizes(site.Pid(), folder).size() << " files";
+  })) << UnnamedFileSizes(site.Pid(), folder).size()
+      << " files";
   const long grown = ResidentKiB(site.Pid()) - before;
-  EXPECT_LT(grown, static_cast<long>(sent / 1024 / 4)) << "KiB grown, of " << sent / 1024 << " sent";
+  EXPECT_LT(grown, static_cast<long>(sent / 1024 / 4))
+      << "KiB grown, of " << sent / 1024 << " sent";
   EXPECT_EQ(NamesIn(folder), namesAtStart);
 
   for (int i = 0; i < kClients; ++i) {

@@ -143,10 +143,8 @@ TEST(IsapiHost, ReadingTheBodyThroughReadClient) {
   struct Row {
     isapi::DWORD total, preloaded;
     std::vector<isapi::DWORD> asked;
-  } rows[] = {{100, 40, {60}},
-              {42, 40, {}},
-              {100, 0, {}},
-              {200000, 1, {65536, 65536, 65536, 3391}}};
+  } rows[] = {
+      {100, 40, {60}}, {42, 40, {}}, {100, 0, {}}, {200000, 1, {65536, 65536, 65536, 3391}}};
   Extension ext;
   for (const Row& row : rows) {
     FakeHost host;

@@ -128,8 +128,9 @@ TEST_F(TemporaryFolderSet, AFolderThatCannotTakeTheBodyNamesItselfAndTheCause) {
     RequestBodyStore store(RequestBodyStore::Place::kTemporaryFile);
     ADD_FAILURE() << "a file was made in a missing folder";
   } catch (const platform::Exception& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot create a file for the request body in the temporary "
-                                     "folder \"" + missing + "\". No such file or directory");
+    EXPECT_EQ(std::string(e.what()), "Cannot create a file for the request body in the "
+                                     "temporary folder \"" +
+                                         missing + "\". No such file or directory");
   }
 
   ::setenv("TMPDIR", folder.c_str(), 1);
