@@ -1,6 +1,7 @@
 #include "platform/os/socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -46,6 +47,18 @@ AcceptedConnection AcceptConnection(SocketHandle listenSock) {
     return result;
   }
   return result;
+}
+
+void ReplaceWithNullDevice(SocketHandle sock) {
+  int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) {
+    ::close(sock);
+    return;
+  }
+  if (null != sock) {
+    ::dup2(null, sock);
+    ::close(null);
+  }
 }
 
 int ShutdownAndClose(SocketHandle sock) {

@@ -29,6 +29,11 @@ struct AcceptedConnection {
 // One blocking accept (close-on-exec, retried on EINTR); sock is kInvalidSocket on failure.
 AcceptedConnection AcceptConnection(SocketHandle listenSock);
 
+// Closes an accepted descriptor that must not be handed out again: /dev/null takes its
+// number in the same step (dup2), so the next accept gets another one. Closes it plainly when
+// /dev/null cannot be opened.
+void ReplaceWithNullDevice(SocketHandle sock);
+
 // Wakes a thread blocked in accept or recv on the socket, then closes it; 0 on success.
 int ShutdownAndClose(SocketHandle sock);
 void CloseSocket(SocketHandle sock);
