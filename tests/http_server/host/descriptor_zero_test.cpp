@@ -39,7 +39,7 @@ TEST(DescriptorZero, AConnectionAcceptedAsZeroLeavesTheNextOnesAnswered) {
   ASSERT_TRUE(server.Listening());
   // The clients' sockets are made while 0 is taken, so that none of them becomes 0.
   std::vector<int> clients;
-  for (int i = 0; i < 4; ++i) clients.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  for (int i = 0; i < 24; ++i) clients.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const int kept = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
   ASSERT_GE(kept, 0);
   ASSERT_EQ(::close(0), 0);
@@ -47,12 +47,23 @@ TEST(DescriptorZero, AConnectionAcceptedAsZeroLeavesTheNextOnesAnswered) {
   const std::string answer =
       "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 11\r\nContent:\r\n\r\n"
       "<p>home</p>";
-  zeviq_test::RawReply first = ExchangeOn(clients[0], server.Port(), "/index.htm");
-  EXPECT_TRUE(first.closed);
-  EXPECT_EQ(first.bytes, "") << "the connection accepted as 0 counts as a failed accept";
-  for (std::size_t i = 1; i < clients.size(); ++i)
-    EXPECT_EQ(ExchangeOn(clients[i], server.Port(), "/index.htm").bytes, answer) << i;
-  EXPECT_EQ(TargetOf(0), "/dev/null");
+  // Whatever the process opens next may take 0 for a while (a worker's file, say); the first
+  // connection accepted as 0 is dropped as a failed accept, and /dev/null then holds 0.
+  std::size_t next = 0;
+  int dropped = 0;
+  for (; next + 3 < clients.size() && TargetOf(0) != "/dev/null"; ++next) {
+    zeviq_test::RawReply reply = ExchangeOn(clients[next], server.Port(), "/index.htm");
+    EXPECT_TRUE(reply.closed);
+    if (reply.bytes.empty()) {
+      ++dropped;
+    } else {
+      EXPECT_EQ(reply.bytes, answer);
+    }
+  }
+  ASSERT_EQ(TargetOf(0), "/dev/null") << "no connection accepted as 0 was retired";
+  EXPECT_EQ(dropped, 1);
+  for (; next < clients.size(); ++next)
+    EXPECT_EQ(ExchangeOn(clients[next], server.Port(), "/index.htm").bytes, answer) << next;
 
   for (int sock : clients) ::close(sock);
   ::dup2(kept, 0);
