@@ -73,6 +73,7 @@ BOOL HostReadClient(isapi::HCONN ConnID, isapi::LPVOID lpvBuffer, isapi::LPDWORD
   long received =
       platform::ReceiveSome(worker->UserInfo.Sock, static_cast<char*>(lpvBuffer), *lpdwSize);
   if (received >= 0) {
+    worker->NoteBodyBytesRead(static_cast<std::size_t>(received));
     *lpdwSize = static_cast<DWORD>(received);
     return isapi::kTrue;
   }

@@ -32,9 +32,10 @@ void TListenThread::Execute() {
   while (!state.ServerStopping()) {
     platform::AcceptedConnection connection = platform::AcceptConnection(ListenSock);
     if (!IsAcceptedSocket(connection.sock)) {
-      // A descriptor of 0 is a connection all the same here: closed, not left open for good.
+      // A descriptor of 0 is a connection all the same. Closed, 0 would be free again and
+      // every later accept would get it too: /dev/null takes the number instead.
       if (connection.sock == 0) {
-        platform::CloseSocket(connection.sock);
+        platform::ReplaceWithNullDevice(connection.sock);
       } else if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
         // Out of descriptors: give running workers a moment to free some instead of spinning.
         ::usleep(10000);

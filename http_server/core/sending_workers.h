@@ -1,6 +1,7 @@
 // The count of workers that are sending an answer. The program's end waits for them for a
-// while, so that a download under way arrives whole; workers that still read a request or
-// wait for an interpreter or a library are not counted and hold nothing up.
+// while, so that a download under way arrives whole; workers that still read a request, wait
+// for an interpreter or a library, or read off what a client still sends after its answer
+// are not counted and hold nothing up.
 #pragma once
 
 #include <chrono>
@@ -11,16 +12,28 @@ namespace http_server {
 
 class TSendingWorkers {
  public:
-  // Counts one worker as sending for its lifetime.
+  // Counts the worker that holds it as one sending worker while it lives. Each worker runs on
+  // a thread of its own, and a scope opened while its thread already holds one counts
+  // nothing, so a worker counts once however its sends nest.
   class Scope {
    public:
-    explicit Scope(TSendingWorkers& workers) : workers_(workers) { workers_.Begin(); }
-    ~Scope() { workers_.End(); }
+    explicit Scope(TSendingWorkers& workers) : workers_(workers), counts_(!threadCounted_) {
+      if (!counts_) return;
+      threadCounted_ = true;
+      workers_.Begin();
+    }
+    ~Scope() {
+      if (!counts_) return;
+      threadCounted_ = false;
+      workers_.End();
+    }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
 
    private:
+    static inline thread_local bool threadCounted_ = false;
     TSendingWorkers& workers_;
+    bool counts_;
   };
 
   // Waits until no worker is sending, at most for limit; false when some still are.

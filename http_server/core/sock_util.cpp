@@ -138,9 +138,14 @@ THttpRequest ParseHttpRequest(const std::string& r) {
   request.Headers = text::Copy(r, headerStart, e - headerStart);
   request.ContentLength = FindContentLength(lines);
 
-  long long n = length;
-  if (length > 1 && text::EndsWith(r, "\r\n")) n -= 2;
   const bool hasBodyBytes = blankLine != std::string::npos && e + 4 <= length;
+  request.BodyReceived = hasBodyBytes ? static_cast<std::size_t>(length - (e + 3)) : 0;
+  // A final CR LF goes only from a body that is all here: one still partial keeps every
+  // byte, or a reader of its rest would wait for two bytes the client never sends.
+  const bool bodyComplete = request.ContentLength <= 0 ||
+                            request.BodyReceived >= static_cast<std::size_t>(request.ContentLength);
+  long long n = length;
+  if (length > 1 && text::EndsWith(r, "\r\n") && bodyComplete) n -= 2;
   if (hasBodyBytes) request.Body = text::Copy(r, e + 4, n - (e + 4) + 1);
   request.BodyMissing = !hasBodyBytes;
   return request;
@@ -150,7 +155,10 @@ bool ReadHttpRequest(platform::SocketHandle sock, THttpRequest& request) {
   std::string received = SockRecvText(sock);
   if (received.empty()) return false;
   request = ParseHttpRequest(received);
-  if (request.ContentLength > 0 && request.BodyMissing) request.Body = SockRecvText(sock);
+  if (request.ContentLength > 0 && request.BodyMissing) {
+    request.Body = SockRecvText(sock);
+    request.BodyReceived = request.Body.size();
+  }
   return true;
 }
 

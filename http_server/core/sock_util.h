@@ -37,6 +37,8 @@ struct THttpRequest {
   // True when the first receive held no byte after the blank line (or no blank line), so a
   // positive ContentLength asks for one more receive.
   bool BodyMissing = false;
+  // The body bytes the request's receives brought, before any final CR LF was removed.
+  std::size_t BodyReceived = 0;
 };
 
 // The fields of one request from the bytes of its first receive. Fails with EListError for

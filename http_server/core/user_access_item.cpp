@@ -19,6 +19,10 @@ const char kToHakerPage[] = "ToHaker.htm";
 const char kFileNotFoundPage[] = "FileNotFound.htm";
 const char kWebSiteNotExistsPage[] = "WebSiteNotExists.htm";
 
+// A client still sending when its connection ends is given this long to stop: a pause of 2 s
+// ends the wait, and 30 s end it in any case.
+constexpr platform::LingerLimits kLingerLimits{std::chrono::seconds(2), std::chrono::seconds(30)};
+
 bool IsFullPath(const std::string& name) { return !name.empty() && name[0] == '/'; }
 
 // Full paths come only from the server's settings and AppDir and follow the file-system
@@ -54,7 +58,10 @@ std::string FileSystemName(const std::string& name) { return text::ReplaceAll(na
 TUserAccessItem::TUserAccessItem(TServerCore& server) : server_(server) {}
 
 TUserAccessItem::~TUserAccessItem() {
-  CloseConnection();
+  // No lingering here: a worker that never got a thread is deleted by the listener, which
+  // must not wait for a client.
+  platform::CloseSocket(UserInfo.Sock);
+  platform::CloseSocket(lingeringSock_);
   ReleaseExtModule();
 }
 
@@ -83,6 +90,7 @@ void TUserAccessItem::Execute() {
   // soon as this answer has ended must find it unloaded, so that request starts afresh.
   ReleaseExtModule();
   CloseConnection();
+  FinishLingeringClose();
 }
 
 void TUserAccessItem::RunRequestSteps() {
@@ -93,6 +101,7 @@ void TUserAccessItem::RunRequestSteps() {
   BodyText = request.Body;
   HeaderBlock = request.Headers;
   ContentLength = request.ContentLength;
+  bodyReceived_ = request.BodyReceived;
 
   TServerState& state = server_.State();
   std::string path = request.Path;
@@ -125,7 +134,7 @@ void TUserAccessItem::RunRequestSteps() {
   }
   if (text::IsBlank(DataText)) DataText = "[Trace..]->Access \"" + filePath + "\"";
   server_.Bridge().RunOnConsoleThread([this] { LogAccess(); });
-  if (!text::IsBlank(answer)) SendRaw(answer);
+  if (!text::IsBlank(answer)) SendAnswer(answer);
 }
 
 void TUserAccessItem::MapPath(const std::string& path, bool pathFromRequest, std::string& filePath,
@@ -300,7 +309,7 @@ void TUserAccessItem::TakeErrorPath(const std::string& message) {
     if (!anythingSent_) {
       std::string page;
       MakeHtmlResponse(ErrorText, page);
-      SendRaw(page);
+      SendAnswer(page);
     }
   } catch (...) {
     // The connection still closes; nothing more can be reported.
@@ -309,15 +318,37 @@ void TUserAccessItem::TakeErrorPath(const std::string& message) {
 
 bool TUserAccessItem::SendRaw(const std::string& bytes, platform::SendFlush flush) {
   if (!ConnectionOpen()) return false;
-  TSendingWorkers::Scope sending(server_.State().SendingWorkers());
   anythingSent_ = true;
   return platform::SendAll(UserInfo.Sock, bytes, flush);
 }
 
+void TUserAccessItem::SendAnswer(const std::string& bytes) {
+  TSendingWorkers::Scope sending(server_.State().SendingWorkers());
+  SendRaw(bytes);
+}
+
+bool TUserAccessItem::ClientMayStillSend() const {
+  if (ContentLength > 0 && bodyReceived_ < static_cast<std::size_t>(ContentLength)) return true;
+  return platform::HasUnreadBytes(UserInfo.Sock);
+}
+
 void TUserAccessItem::CloseConnection() {
   if (!ConnectionOpen()) return;
-  platform::CloseSocket(UserInfo.Sock);
+  if (ClientMayStillSend()) {
+    // Closed now, the unread bytes would make the kernel answer with a reset, and a client
+    // still sending would lose the answer it has not read yet.
+    platform::ShutdownSending(UserInfo.Sock);
+    lingeringSock_ = UserInfo.Sock;
+  } else {
+    platform::CloseSocket(UserInfo.Sock);
+  }
   UserInfo.Sock = platform::kInvalidSocket;
+}
+
+void TUserAccessItem::FinishLingeringClose() {
+  if (lingeringSock_ == platform::kInvalidSocket) return;
+  platform::DrainAndClose(lingeringSock_, kLingerLimits);
+  lingeringSock_ = platform::kInvalidSocket;
 }
 
 }  // namespace http_server

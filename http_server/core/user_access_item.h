@@ -65,10 +65,15 @@ class TUserAccessItem {
   // (php_runner.cpp).
   void RunPhpScript(const std::string& docFolder, const std::string& filePath, std::string& answer);
 
-  // Sends bytes on the connection while it is open; counts them as sent.
+  // Sends bytes on the connection while it is open and notes that something was sent. It
+  // does not count the worker as sending: each answer holds one TSendingWorkers::Scope.
   bool SendRaw(const std::string& bytes, platform::SendFlush flush = platform::SendFlush::kNow);
-  // Closes the connection once; later calls do nothing.
+  // Ends the connection once; later calls do nothing. When the client may still be sending,
+  // only the sending side is shut here (the client sees the answer end at once); the rest of
+  // what it sends is read off at the end of the run, before the descriptor closes.
   void CloseConnection();
+  // The extension host notes the body bytes that a library read through ReadClient.
+  void NoteBodyBytesRead(std::size_t count) { bodyReceived_ += count; }
   // Releases the extension library loaded for the request, if any.
   void ReleaseExtModule();
   bool ConnectionOpen() const { return UserInfo.Sock != platform::kInvalidSocket; }
@@ -101,9 +106,20 @@ class TUserAccessItem {
   void TakeErrorPath(const std::string& message);
   bool FileExistsForDispatch(const std::string& name) const;
   void SendSpecialPage(const std::string& name);
+  // An answer built in memory, counted as sending while it goes out.
+  void SendAnswer(const std::string& bytes);
+  // True when the announced body has not all been read or unread bytes wait.
+  bool ClientMayStillSend() const;
+  // The lingering close of a connection whose sending side was shut: nothing shared is held
+  // any more, and the worker does not count as sending.
+  void FinishLingeringClose();
 
   TServerCore& server_;
   bool anythingSent_ = false;
+  // The body bytes received so far: with the request, and through ReadClient.
+  std::size_t bodyReceived_ = 0;
+  // A connection ended by CloseConnection whose client may still send; closed at the end.
+  platform::SocketHandle lingeringSock_ = platform::kInvalidSocket;
   // Set when the file path came from the request and would leave the served folders: no
   // file exists under it then, nor under a name built from it.
   bool pathRefused_ = false;

@@ -1,13 +1,18 @@
 #include "platform/os/socket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <vector>
 
 namespace platform {
 
@@ -46,6 +51,43 @@ AcceptedConnection AcceptConnection(SocketHandle listenSock) {
     return result;
   }
   return result;
+}
+
+void ReplaceWithNullDevice(SocketHandle sock) {
+  int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null < 0) {
+    ::close(sock);
+    return;
+  }
+  if (null != sock) {
+    ::dup2(null, sock);
+    ::close(null);
+  }
+}
+
+bool HasUnreadBytes(SocketHandle sock) {
+  int unread = 0;
+  return ::ioctl(sock, FIONREAD, &unread) == 0 && unread > 0;
+}
+
+void ShutdownSending(SocketHandle sock) { ::shutdown(sock, SHUT_WR); }
+
+void DrainAndClose(SocketHandle sock, const LingerLimits& limits) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + limits.total;
+  std::vector<char> dropped(65536);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    if (left.count() <= 0) break;
+    pollfd wait{sock, POLLIN, 0};
+    int ready = ::poll(&wait, 1, static_cast<int>(std::min(left, limits.silence).count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;  // silent for the whole wait, or the wait failed
+    ssize_t n = ::recv(sock, dropped.data(), dropped.size(), MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n <= 0) break;  // the peer has ended its side, or the connection failed
+  }
+  ::close(sock);
 }
 
 int ShutdownAndClose(SocketHandle sock) {

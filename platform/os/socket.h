@@ -2,6 +2,7 @@
 // raise SIGPIPE, and the host-name lookup of the console's figures.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -29,9 +30,30 @@ struct AcceptedConnection {
 // One blocking accept (close-on-exec, retried on EINTR); sock is kInvalidSocket on failure.
 AcceptedConnection AcceptConnection(SocketHandle listenSock);
 
+// Closes an accepted descriptor that must not be handed out again: /dev/null takes its
+// number in the same step (dup2), so the next accept gets another one. Closes it plainly when
+// /dev/null cannot be opened.
+void ReplaceWithNullDevice(SocketHandle sock);
+
 // Wakes a thread blocked in accept or recv on the socket, then closes it; 0 on success.
 int ShutdownAndClose(SocketHandle sock);
 void CloseSocket(SocketHandle sock);
+
+// True when bytes that nobody has read wait on the connection; one ioctl, no wait.
+bool HasUnreadBytes(SocketHandle sock);
+// Ends the sending side only: the peer reads the answer to its end, and may still send.
+void ShutdownSending(SocketHandle sock);
+// How long a lingering close reads what the peer still sends: until it has been silent for
+// silence, and at most total in all.
+struct LingerLimits {
+  std::chrono::milliseconds silence;
+  std::chrono::milliseconds total;
+};
+// The second half of a lingering close, after ShutdownSending: reads and drops what still
+// comes until the peer ends its side, falls silent or the limits pass, then closes. Closing
+// with unread bytes would send a reset, which makes the peer drop the answer it has not yet
+// read.
+void DrainAndClose(SocketHandle sock, const LingerLimits& limits);
 
 // One blocking receive of at most size bytes, retried on EINTR; the count, 0 at the end of
 // the stream, negative on failure.

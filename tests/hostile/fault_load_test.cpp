@@ -144,7 +144,9 @@ std::size_t AnnouncedLength(const std::string& answer) {
   return at == std::string::npos ? 0 : std::stoul(answer.substr(at + field.size()));
 }
 
-TEST_F(FaultsAndLoad, AFileCutWhileItIsSentEndsItsConnectionShortOfItsLength) {
+// What the client sees of a file cut while it is sent, and that the server goes on. The error
+// row and its message stay inside the program; the in-process file answer test checks them.
+TEST_F(FaultsAndLoad, AFileCutWhileItIsSentEndsShortWithoutASecondAnswerAndTheServerGoesOn) {
   const std::string path = site.SiteFolder() + "/shrinking.zip";
   zeviq_test::WriteFile(path, BigFile());
   std::string received;

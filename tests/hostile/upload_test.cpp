@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using hostile::Expect;
+using hostile::HeldConnection;
 using hostile::HostileSite;
 
 const std::string kData = "uploaded bytes\x01\x02 of a hostile test";
@@ -187,6 +188,36 @@ TEST_F(HostileUpload, ABodyOfManyPartsIsReadToItsEnd) {
   parts.push_back({"up", kData, prefix + "many.txt"});
   Post("60000 text parts and a file", MultipartRequest("/MorvenWebDev_App01.dll", parts));
   EXPECT_EQ(zeviq_test::ReadFile(Upload(prefix + "many.txt")), kData);
+}
+
+TEST_F(HostileUpload, ALineEndOnTheLastByteOfTheFirstReceiveIsKept) {
+  // A text file of 40,000 bytes in lines of 80 whose line end falls on byte 16,384 of the
+  // request, where the server's first receive ends.
+  const std::size_t kFirstReceive = 16384;
+  const std::string name = prefix + "lines.txt";
+  std::string text(40000, 'a');
+  const std::string probe = MultipartRequest("/MorvenWebDev_App01.dll", {{"f", text, name}});
+  const std::size_t textAt = probe.find(text);
+  for (std::size_t end = (kFirstReceive - textAt) % 80 + 80; end <= text.size(); end += 80) {
+    text[end - 2] = '\r';
+    text[end - 1] = '\n';
+  }
+  const std::string request = MultipartRequest("/MorvenWebDev_App01.dll", {{"f", text, name}});
+  ASSERT_EQ(request.size(), probe.size());
+  ASSERT_EQ(request.substr(kFirstReceive - 2, 2), "\r\n");
+
+  // The first receive is sent on its own, so that it ends on that line end.
+  HeldConnection client(site.Port(), {.sourceAddress = hostile::NextSourceAddress()});
+  ASSERT_TRUE(client.Send(request.substr(0, kFirstReceive)));
+  ASSERT_TRUE(client.Send(request.substr(kFirstReceive)));
+  // The connection stays open: the answer must come without the client's end.
+  std::string answer;
+  EXPECT_TRUE(client.ReadToEnd(answer, std::chrono::seconds(30)));
+  EXPECT_TRUE(answer.starts_with("HTTP/1.0 200 OK\r\n")) << answer.substr(0, 200);
+  EXPECT_NE(answer.find("<HTML id=\""), std::string::npos) << answer.substr(0, 200);
+  client.Close();
+  EXPECT_TRUE(zeviq_test::ReadFile(Upload(name)) == text) << "the saved file differs";
+  EXPECT_EQ(site.CheckServerSound(), "");
 }
 
 // A main page in a folder of the row's choice: a copy of the extension library, and the

@@ -1,11 +1,14 @@
 // The pure rules of the core: the path guard, the type lookup, the hacker rule, the hit log,
-// the accept result, the command line, the port text, the settings lines and the cipher
-// component.
+// the accept result, the count of sending workers, the command line, the port text, the
+// settings lines and the cipher component.
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "build_config.h"
 #include "http_server/core/hit_log.h"
 #include "http_server/core/listen_thread.h"
+#include "http_server/core/sending_workers.h"
 #include "http_server/core/server_core.h"
 #include "http_server/core/server_state.h"
 #include "http_server/core/settings_files.h"
@@ -80,6 +83,27 @@ TEST(AcceptResult, OnlyAPositiveDescriptorIsAConnection) {
       {platform::kInvalidSocket, false}, {-2, false}, {0, false}, {1, true}, {3, true},
   };
   for (const auto& [sock, accepted] : cases) EXPECT_EQ(IsAcceptedSocket(sock), accepted) << sock;
+}
+
+TEST(SendingWorkers, CountWorkersNotTheirNestedScopes) {
+  TSendingWorkers workers;
+  {
+    TSendingWorkers::Scope answer(workers);
+    {
+      // A worker's header send inside its file answer.
+      TSendingWorkers::Scope header(workers);
+      EXPECT_EQ(workers.Count(), 1);
+    }
+    EXPECT_EQ(workers.Count(), 1);
+    std::thread other([&] {
+      TSendingWorkers::Scope second(workers);
+      EXPECT_EQ(workers.Count(), 2);
+    });
+    other.join();
+    EXPECT_EQ(workers.Count(), 1);
+  }
+  EXPECT_EQ(workers.Count(), 0);
+  EXPECT_TRUE(workers.WaitUntilNone(std::chrono::milliseconds(0)));
 }
 
 TEST(CommandLine, MainPageAfterTheLastDoubleQuote) {

@@ -13,20 +13,26 @@ TEST(FileAnswer, AFileCutWhileItIsSentFailsTheRequestWithoutASecondAnswer) {
   const std::size_t size = 10u << 20;
   const std::string path = server.Folder() + "/big.htm";
   zeviq_test::WriteFile(path, std::string(size, 'b'));
+  const std::string header =
+      "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(size) +
+      "\r\nContent:\r\n\r\n";
   zeviq_test::RawReply reply;
   {
     host_test::SteppedClient client(server.Port());
     ASSERT_TRUE(client.Send(zeviq_test::GetRequest("/big.htm")));
-    // The client reads nothing yet: the worker has announced the size and is held in the send.
+    // The one worker of the request counts as sending for its whole answer.
     http_server::TSendingWorkers& sending = server.Core().State().SendingWorkers();
     ASSERT_TRUE(zeviq_test::WaitFor([&] { return sending.Count() == 1; }));
+    // The header has announced the size; the client reads no further, so the worker is held
+    // in the send of the file's bytes with most of them to go.
+    std::string head = client.ReadAtLeast(header.size());
+    ASSERT_TRUE(head.starts_with(header)) << head.substr(0, 200);
+    EXPECT_EQ(sending.Count(), 1);
     ASSERT_EQ(::truncate(path.c_str(), 1000), 0);
     reply = client.Finish();
+    reply.bytes.insert(0, head);
   }
   EXPECT_TRUE(reply.closed);
-  const std::string header =
-      "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(size) +
-      "\r\nContent:\r\n\r\n";
   ASSERT_TRUE(reply.bytes.starts_with(header)) << reply.bytes.substr(0, 200);
   const std::size_t bodySent = reply.bytes.size() - header.size();
   EXPECT_LT(bodySent, size);

@@ -2,9 +2,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -42,6 +44,21 @@ SteppedClient::~SteppedClient() {
 
 bool SteppedClient::Send(const std::string& bytes) {
   return sock_ >= 0 && zeviq_test::SendEverything(sock_, bytes);
+}
+
+std::string SteppedClient::ReadAtLeast(std::size_t count) {
+  std::string bytes;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  char buffer[65536];
+  while (sock_ >= 0 && bytes.size() < count && std::chrono::steady_clock::now() < deadline) {
+    pollfd wait{sock_, POLLIN, 0};
+    if (::poll(&wait, 1, 100) <= 0) continue;
+    ssize_t n = ::recv(sock_, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
 }
 
 void SteppedClient::Reset() {

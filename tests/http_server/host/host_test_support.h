@@ -29,6 +29,8 @@ class SteppedClient {
   SteppedClient(const SteppedClient&) = delete;
   SteppedClient& operator=(const SteppedClient&) = delete;
   bool Send(const std::string& bytes);
+  // Reads until at least count bytes came or the server closed (within 30 s); what came.
+  std::string ReadAtLeast(std::size_t count);
   // Closes at once with a reset instead of the orderly end.
   void Reset();
   // Half-closes and reads everything until the server closes the connection.
