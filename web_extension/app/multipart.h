@@ -36,7 +36,8 @@ bool SaveStrToFile(const std::string& fileName, std::string_view buf, long long 
 
 // Fills the request's Fields, its event fields and the upload files of uploadDir (which
 // ends in "/"; empty: no file is saved) from body. An empty body changes nothing. The time
-// it takes grows with the body's size alone, however many parts it holds.
+// and memory it takes grow with the body's size alone, however many parts it holds and
+// whatever their names.
 void ParseMultipart(TPub_Request& request, std::string_view body, const std::string& uploadDir);
 
 }  // namespace multipart
