@@ -205,6 +205,8 @@ void ParseMultipart(TPub_Request& request, std::string_view body, const std::str
   if (body.empty()) return;
   request.Fields.Clear();
   const BodyIndex index(body, FindDelimiter(body));
+  const std::string noUploads;
+  int fileParts = 0;
   std::size_t pos = 1;
   // Every pass starts after the closing quote of the name it read, so the loop ends.
   for (;;) {
@@ -215,10 +217,13 @@ void ParseMultipart(TPub_Request& request, std::string_view body, const std::str
     std::string_view fileName = GetPartFileName(index, name, pos, ignored);
     std::size_t next = 0;
     std::string_view value;
-    if (!fileName.empty())
-      SavePartFile(index, name, fileName, pos, uploadDir, next);
-    else
+    if (!fileName.empty()) {
+      // Each saved file costs the request slot a file to open, write and close.
+      bool saves = ++fileParts <= kMaxSavedFileParts;
+      SavePartFile(index, name, fileName, pos, saves ? uploadDir : noUploads, next);
+    } else {
       value = GetPartFieldValue(index, name, pos, next);
+    }
     pos = next > nameEnd ? next : nameEnd;
     if (!value.empty()) StoreField(request, name, value);
   }

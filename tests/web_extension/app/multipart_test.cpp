@@ -254,6 +254,23 @@ TEST_F(MultipartTable, ManyPartsAreAllReadInOrder) {
          {{Unique("many.txt"), "the last file"}}});
 }
 
+TEST_F(MultipartTable, OnlyTheFirstFilePartsSaveAFile) {
+  // Empty file inputs are text parts and do not count; the parts after the bound are read.
+  std::vector<Part> parts = {{"empty", "", std::string()}};
+  std::vector<Saved> saved;
+  for (int i = 0; i < mp::kMaxSavedFileParts + 3; ++i) {
+    std::string name = Unique("bound" + std::to_string(i) + ".txt");
+    parts.push_back({"up" + std::to_string(i), "data " + std::to_string(i), name});
+    bool saves = i < mp::kMaxSavedFileParts;
+    saved.push_back({name, saves ? std::optional<std::string>("data " + std::to_string(i))
+                                 : std::nullopt});
+  }
+  parts.push_back({"EventName", "EVENT_OnBtnClick"});
+  parts.push_back({"after", "read"});
+  Check({"103 file parts between text parts", Body(parts),
+         {"empty=lename=\"\"", "after=read"}, "EVENT_OnBtnClick", "", "", saved});
+}
+
 TEST(MultipartReference, TheFuzzCorpusGivesWhatItGaveBefore) {
   int inputs = 0;
   for (const auto& entry : std::filesystem::directory_iterator(MULTIPART_CORPUS)) {
