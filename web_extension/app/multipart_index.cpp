@@ -27,12 +27,18 @@ std::size_t LastOccurrence(std::string_view body, std::string_view text, std::si
   return std::string_view::npos;
 }
 
-// The first occurrence of text that starts at or after from (0-based), or npos: glibc's
-// memmem, which skips ahead by pairs of bytes where a byte-by-byte search would stop at
-// every CR of a body of line ends.
+// The first occurrence of text that starts at or after from (0-based), or npos. Most
+// answers lie close by, where a plain search is quickest; further on, glibc's memmem skips
+// ahead by pairs of bytes where a plain search would stop at every CR of a body of line
+// ends.
 std::size_t FirstOccurrence(std::string_view body, std::string_view text, std::size_t from) {
+  constexpr std::size_t kNear = 256;
   if (text.empty() || from >= body.size()) return std::string_view::npos;
-  const void* hit = memmem(body.data() + from, body.size() - from, text.data(), text.size());
+  std::string_view near = body.substr(0, std::min(body.size(), from + kNear + text.size() - 1));
+  std::size_t at = near.find(text, from);
+  if (at != std::string_view::npos || near.size() == body.size()) return at;
+  const std::size_t farFrom = from + kNear;
+  const void* hit = memmem(body.data() + farFrom, body.size() - farFrom, text.data(), text.size());
   return hit == nullptr
              ? std::string_view::npos
              : static_cast<std::size_t>(static_cast<const char*>(hit) - body.data());
@@ -135,6 +141,16 @@ std::optional<std::string_view> BodyIndex::DirectNameAt(std::size_t header) cons
   return body_.substr(open + 1, close - open - 1);
 }
 
+// Whether the file name tag follows the value header's name: where the client's file name
+// then ends (0 when no double quote follows), else nothing.
+std::optional<std::size_t> BodyIndex::FileNameEndAfter(std::string_view name) const {
+  // 0-based: the closing quote of the name, then the tag, then the client's file name.
+  std::size_t close = static_cast<std::size_t>(name.data() - body_.data()) + name.size();
+  if (body_.substr(close + 1, kFileNameTag.size()) != kFileNameTag) return std::nullopt;
+  std::size_t fileNameEnd = body_.find('"', close + 1 + kFileNameTag.size());
+  return fileNameEnd == std::string_view::npos ? 0 : fileNameEnd + 1;
+}
+
 // Calls visit(header, name) for every value header in body order. Each scan for a closing
 // quote starts just after a quote and stops at the next one.
 template <typename Visit>
@@ -144,22 +160,30 @@ void BodyIndex::ForEachValueHeader(Visit visit) const {
     if (std::optional<std::string_view> name = DirectNameAt(at + 1)) visit(at + 1, *name);
 }
 
-namespace {
+std::size_t BodyIndex::HeaderOf(std::string_view name) const {
+  return static_cast<std::size_t>(name.data() - body_.data()) - kPartHeader.size();
+}
 
-// Entries sorted by the name of their header and then by position; the first entry of name
-// at or after offset, or end.
-template <typename Entry, typename PositionOf, typename NameOf>
-typename std::vector<Entry>::const_iterator FirstOfNameFrom(const std::vector<Entry>& entries,
-                                                            std::string_view name,
-                                                            std::size_t offset, PositionOf at,
-                                                            NameOf nameOf) {
+// Names sorted by text and then by position in the body: the first one that equals name and
+// whose header starts at or after offset, or end.
+template <typename Entry, typename NameOf>
+typename std::vector<Entry>::const_iterator BodyIndex::FirstOfNameFrom(
+    const std::vector<Entry>& entries, std::string_view name, std::size_t offset,
+    NameOf nameOf) const {
   offset = std::max<std::size_t>(offset, 1);
   auto it = std::lower_bound(entries.begin(), entries.end(), name,
                              [&](const Entry& entry, std::string_view wanted) {
                                int order = nameOf(entry).compare(wanted);
-                               return order < 0 || (order == 0 && at(entry) < offset);
+                               return order < 0 || (order == 0 && HeaderOf(nameOf(entry)) < offset);
                              });
   return it != entries.end() && nameOf(*it) == name ? it : entries.end();
+}
+
+namespace {
+
+bool ByNameThenPosition(std::string_view a, std::string_view b) {
+  int order = a.compare(b);
+  return order < 0 || (order == 0 && a.data() < b.data());
 }
 
 }  // namespace
@@ -170,48 +194,44 @@ std::size_t BodyIndex::NextValueHeader(std::string_view name, std::size_t offset
   std::size_t first = Next(Marker::kPart, offset);
   if (first == 0) return 0;
   if (DirectNameAt(first) == name) return first;
-  const std::vector<std::size_t>& headers = ValueHeaders();
-  auto it = FirstOfNameFrom(
-      headers, name, offset, [](std::size_t at) { return at; },
-      [this](std::size_t at) { return NameAt(at); });
-  return it == headers.end() ? 0 : *it;
+  const std::vector<std::string_view>& names = ValueHeaders();
+  auto it = FirstOfNameFrom(names, name, offset, [](std::string_view n) { return n; });
+  return it == names.end() ? 0 : HeaderOf(*it);
 }
 
 BodyIndex::FileHeader BodyIndex::NextFileHeader(std::string_view name, std::size_t offset) const {
-  const std::vector<FileHeader>& headers = FileHeaders();
-  auto it = FirstOfNameFrom(
-      headers, name, offset, [](const FileHeader& h) { return h.at; },
-      [this](const FileHeader& h) { return NameAt(h.at); });
-  return it == headers.end() ? FileHeader{} : *it;
+  const std::vector<NamedFileHeader>& headers = FileHeaders();
+  if (headers.empty() || std::max<std::size_t>(offset, 1) > lastFileHeader_) return {};
+  // As with value headers, the part a pass reads is nearly always the one asked for.
+  std::size_t first = Next(Marker::kPart, offset);
+  if (first == 0) return {};
+  if (std::optional<std::string_view> direct = DirectNameAt(first); direct == name) {
+    if (std::optional<std::size_t> end = FileNameEndAfter(*direct)) return {first, *end};
+  }
+  auto it = FirstOfNameFrom(headers, name, offset, [](const NamedFileHeader& h) { return h.name; });
+  return it == headers.end() ? FileHeader{} : FileHeader{HeaderOf(it->name), it->fileNameEnd};
 }
 
-bool BodyIndex::ByNameThenPosition(std::size_t a, std::size_t b) const {
-  int order = NameAt(a).compare(NameAt(b));
-  return order < 0 || (order == 0 && a < b);
-}
-
-const std::vector<std::size_t>& BodyIndex::ValueHeaders() const {
+const std::vector<std::string_view>& BodyIndex::ValueHeaders() const {
   if (valueHeaders_) return *valueHeaders_;
   valueHeaders_.emplace();
-  ForEachValueHeader([this](std::size_t at, std::string_view) { valueHeaders_->push_back(at); });
-  std::sort(valueHeaders_->begin(), valueHeaders_->end(),
-            [this](std::size_t a, std::size_t b) { return ByNameThenPosition(a, b); });
+  ForEachValueHeader([this](std::size_t, std::string_view name) { valueHeaders_->push_back(name); });
+  std::sort(valueHeaders_->begin(), valueHeaders_->end(), ByNameThenPosition);
   return *valueHeaders_;
 }
 
-const std::vector<BodyIndex::FileHeader>& BodyIndex::FileHeaders() const {
+const std::vector<BodyIndex::NamedFileHeader>& BodyIndex::FileHeaders() const {
   if (fileHeaders_) return *fileHeaders_;
   fileHeaders_.emplace();
   ForEachValueHeader([this](std::size_t at, std::string_view name) {
-    // 0-based: the closing quote of the name, then the tag, then the client's file name.
-    std::size_t close = static_cast<std::size_t>(name.data() - body_.data()) + name.size();
-    if (body_.substr(close + 1, kFileNameTag.size()) != kFileNameTag) return;
-    std::size_t fileNameEnd = body_.find('"', close + 1 + kFileNameTag.size());
-    fileHeaders_->push_back({at, fileNameEnd == std::string_view::npos ? 0 : fileNameEnd + 1});
+    if (std::optional<std::size_t> end = FileNameEndAfter(name)) {
+      fileHeaders_->push_back({name, *end});
+      lastFileHeader_ = at;
+    }
   });
   std::sort(fileHeaders_->begin(), fileHeaders_->end(),
-            [this](const FileHeader& a, const FileHeader& b) {
-              return ByNameThenPosition(a.at, b.at);
+            [](const NamedFileHeader& a, const NamedFileHeader& b) {
+              return ByNameThenPosition(a.name, b.name);
             });
   return *fileHeaders_;
 }

@@ -84,12 +84,23 @@ class BodyIndex {
  private:
   const MarkerSearch& SearchOf(Marker marker) const;
   std::optional<std::string_view> DirectNameAt(std::size_t header) const;
-  std::string_view NameAt(std::size_t header) const { return *DirectNameAt(header); }
-  bool ByNameThenPosition(std::size_t a, std::size_t b) const;
+  std::optional<std::size_t> FileNameEndAfter(std::string_view name) const;
+  // A value header's name in the body, and for a file header where the client's file name
+  // ends; the header's position follows from where the name stands.
+  struct NamedFileHeader {
+    std::string_view name;
+    std::size_t fileNameEnd = 0;
+  };
+  std::size_t HeaderOf(std::string_view name) const;
+  template <typename Entry, typename NameOf>
+  typename std::vector<Entry>::const_iterator FirstOfNameFrom(const std::vector<Entry>& entries,
+                                                              std::string_view name,
+                                                              std::size_t offset,
+                                                              NameOf nameOf) const;
   template <typename Visit>
   void ForEachValueHeader(Visit visit) const;
-  const std::vector<std::size_t>& ValueHeaders() const;
-  const std::vector<FileHeader>& FileHeaders() const;
+  const std::vector<std::string_view>& ValueHeaders() const;
+  const std::vector<NamedFileHeader>& FileHeaders() const;
   std::size_t LastUsefulContentType() const;
 
   std::string_view body_;
@@ -101,10 +112,11 @@ class BodyIndex {
   MarkerSearch delimiter_;
   mutable std::optional<std::size_t> tailLineBreak_;
   mutable std::optional<std::size_t> lastUsefulContentType_;
-  // Value headers and file headers, each sorted by name and then by position; built the
-  // first time they are asked for.
-  mutable std::optional<std::vector<std::size_t>> valueHeaders_;
-  mutable std::optional<std::vector<FileHeader>> fileHeaders_;
+  // The names of value headers and of file headers, each sorted by name and then by
+  // position; built the first time they are asked for.
+  mutable std::optional<std::vector<std::string_view>> valueHeaders_;
+  mutable std::optional<std::vector<NamedFileHeader>> fileHeaders_;
+  mutable std::size_t lastFileHeader_ = 0;
 };
 
 }  // namespace multipart

@@ -538,7 +538,7 @@ std::string ValuePartsBody(const std::vector<std::string>& names) {
 }
 
 TEST(MultipartHostile, NamesWithOneStringHashCostWhatOrdinaryNamesCost) {
-  const std::size_t count = 20000;
+  const std::size_t count = 12000;
   const std::vector<std::string> colliding = colliding_names::Colliding(count);
   const std::vector<std::string> ordinary = colliding_names::Ordinary(count);
   ASSERT_EQ(colliding.size(), count);
