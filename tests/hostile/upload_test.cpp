@@ -204,8 +204,8 @@ TEST_F(HostileUpload, OnlyTheFirstHundredFilePartsSaveAFile) {
   parts.push_back({"EventSend", "someone"});
   zeviq_test::RawClientOptions options;
   options.sourceAddress = hostile::NextSourceAddress();
-  zeviq_test::RawReply reply =
-      zeviq_test::Exchange(site.Port(), MultipartRequest("/MorvenWebDev_App01.dll", parts), options);
+  zeviq_test::RawReply reply = zeviq_test::Exchange(
+      site.Port(), MultipartRequest("/MorvenWebDev_App01.dll", parts), options);
   EXPECT_TRUE(reply.closed);
   EXPECT_EQ(hostile::BodyOf(reply.bytes), "<HTML><H5>Morven Web Application Framework V1.0</HTML>");
   EXPECT_EQ(UploadsStartingWith(prefix), saved);

@@ -39,9 +39,8 @@ std::size_t FirstOccurrence(std::string_view body, std::string_view text, std::s
   if (at != std::string_view::npos || near.size() == body.size()) return at;
   const std::size_t farFrom = from + kNear;
   const void* hit = memmem(body.data() + farFrom, body.size() - farFrom, text.data(), text.size());
-  return hit == nullptr
-             ? std::string_view::npos
-             : static_cast<std::size_t>(static_cast<const char*>(hit) - body.data());
+  return hit == nullptr ? std::string_view::npos
+                        : static_cast<std::size_t>(static_cast<const char*>(hit) - body.data());
 }
 
 }  // namespace
@@ -118,8 +117,7 @@ std::size_t BodyIndex::LastUsefulContentType() const {
     lastUsefulContentType_ = 0;
     std::size_t headerEnd = LastOccurrence(body_, kHeaderEnd, body_.size());
     if (headerEnd != std::string_view::npos && headerEnd >= kContentTypeLine.size()) {
-      std::size_t c =
-          LastOccurrence(body_, kContentTypeLine, headerEnd - kContentTypeLine.size());
+      std::size_t c = LastOccurrence(body_, kContentTypeLine, headerEnd - kContentTypeLine.size());
       if (c != std::string_view::npos) lastUsefulContentType_ = c + 1;
     }
   }
@@ -215,7 +213,8 @@ BodyIndex::FileHeader BodyIndex::NextFileHeader(std::string_view name, std::size
 const std::vector<std::string_view>& BodyIndex::ValueHeaders() const {
   if (valueHeaders_) return *valueHeaders_;
   valueHeaders_.emplace();
-  ForEachValueHeader([this](std::size_t, std::string_view name) { valueHeaders_->push_back(name); });
+  ForEachValueHeader(
+      [this](std::size_t, std::string_view name) { valueHeaders_->push_back(name); });
   std::sort(valueHeaders_->begin(), valueHeaders_->end(), ByNameThenPosition);
   return *valueHeaders_;
 }

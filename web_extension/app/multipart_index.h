@@ -65,8 +65,8 @@ class BodyIndex {
   // The first line break at or after the body's length less 100 (from 1 when that is below
   // 1): where file data ends that no delimiter follows.
   std::size_t TailLineBreak() const;
-  // Whether a content-type line starts at or after offset that a header-block end follows
-  // after it (at or after its end): whether file data can begin after offset.
+  // Whether the first content-type line at or after offset has a header-block end at or
+  // after its end: whether file data can begin after offset.
   bool HasDataStartAfter(std::size_t offset) const;
 
   // The first part header at or after offset that the quoted name follows at once: the value
