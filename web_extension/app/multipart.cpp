@@ -126,10 +126,11 @@ std::string_view GetPartFieldValue(const BodyIndex& index, std::string_view name
   return ViewAt(index.Body(), s, e - s);
 }
 
-// The data of a file part that no delimiter follows: taken to be the last part, its closing
-// boundary line in the body's last 100 bytes, it ends at the first CR LF there, the same
-// for every such part. Where no such CR LF or no data start is there, the part saves nothing
-// and sets no position; that is known before its headers are searched.
+// The data of a file part that no delimiter follows. Taken to be the last part, with its
+// closing boundary line in the body's last 100 bytes, it ends at the first CR LF there: the
+// same place for every such part. Where there is no such CR LF, or no data can begin after
+// the header, the part saves nothing and sets no position, and that is known without a
+// search: searches that came to nothing here would be made again by the passes after it.
 void SaveLastPartFile(const BodyIndex& index, std::string_view fileName, std::size_t headerEnd,
                       const std::string& uploadDir, std::size_t& nextPos) {
   std::size_t e = index.TailLineBreak();
