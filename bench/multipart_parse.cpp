@@ -3,6 +3,9 @@
 // each), and, given a port, the time the server on 127.0.0.1 takes to answer the 4 MiB body
 // posted to its main page (the median of five requests). Prints the three figures on one
 // line: milliseconds per MiB for 256 KiB, for 4 MiB, and seconds for the request.
+// With "collide" instead: the parse time in milliseconds of 30,000 file parts and of 30,000
+// text parts looked up by name, once with ordinary names and once with names of one string
+// hash value (the best of several runs each, alternating), on one line.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "colliding_names.h"
 #include "web_extension/app/multipart.h"
 #include "web_extension/app/pub_request.h"
 
@@ -109,11 +113,48 @@ double MedianRequestSeconds(int port, const std::string& body) {
   return times[times.size() / 2];
 }
 
+// Parts named by names: file parts, then text parts after one whose name stands apart from
+// its header, which has the parser look the later names up by name.
+std::string NamedPartsBody(const std::vector<std::string>& names) {
+  const std::string boundary = "--------------------------bench4f1c2a9e";
+  const std::string header = boundary + "\r\nContent-Disposition: form-data; name=";
+  std::string body;
+  for (const std::string& name : names)
+    body +=
+        header + "\"" + name + "\"; filename=\"f.txt\"\r\nContent-Type: text/plain\r\n\r\nx\r\n";
+  body += header + " \"lead\"\r\n\r\nx\r\n";
+  for (const std::string& name : names) body += header + "\"" + name + "\"\r\n\r\nvalue\r\n";
+  return body + boundary + "--\r\n";
+}
+
+double ParseMs(const std::string& body, std::size_t fields) {
+  web_extension::TPub_Request request;
+  Clock::time_point start = Clock::now();
+  web_extension::multipart::ParseMultipart(request, body, std::string());  // no file is saved
+  double ms = Seconds(Clock::now() - start) * 1000.0;
+  if (static_cast<std::size_t>(request.Fields.Count()) != fields) std::abort();
+  return ms;
+}
+
+int CollidingNames() {
+  const std::size_t count = 30000;
+  const std::string ordinary = NamedPartsBody(colliding_names::Ordinary(count));
+  const std::string colliding = NamedPartsBody(colliding_names::Colliding(count));
+  double ordinaryMs = 1e9, collidingMs = 1e9;
+  for (int round = 0; round < 10; ++round) {
+    ordinaryMs = std::min(ordinaryMs, ParseMs(ordinary, count));
+    collidingMs = std::min(collidingMs, ParseMs(colliding, count));
+  }
+  std::printf("%.2f %.2f\n", ordinaryMs, collidingMs);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "collide") return CollidingNames();
   if (argc > 2) {
-    std::fprintf(stderr, "usage: %s [PORT]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [PORT | collide]\n", argv[0]);
     return 2;
   }
   const std::string small = ManyPartBody(kSmall);

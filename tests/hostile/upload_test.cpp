@@ -220,6 +220,32 @@ TEST_F(HostileUpload, ALineEndOnTheLastByteOfTheFirstReceiveIsKept) {
   EXPECT_EQ(site.CheckServerSound(), "");
 }
 
+TEST_F(HostileUpload, OnlyTheFirstHundredFilePartsSaveAFile) {
+  // 105 file parts, then the event fields: an event the application does not know gets the
+  // framework's banner page, so the answer shows that the parts after the files were read.
+  const int fileParts = 105;
+  std::vector<PostedPart> parts = {{"before", "a field"}};
+  std::set<std::string> saved;
+  for (int i = 0; i < fileParts; ++i) {
+    std::string name = prefix + "part" + std::to_string(i) + ".txt";
+    parts.push_back({"f" + std::to_string(i), kData + std::to_string(i), name});
+    if (i < 100) saved.insert(name);
+  }
+  parts.push_back({"EventName", "NOACTION"});
+  parts.push_back({"EventSend", "someone"});
+  zeviq_test::RawClientOptions options;
+  options.sourceAddress = hostile::NextSourceAddress();
+  zeviq_test::RawReply reply = zeviq_test::Exchange(
+      site.Port(), MultipartRequest("/MorvenWebDev_App01.dll", parts), options);
+  EXPECT_TRUE(reply.closed);
+  EXPECT_EQ(hostile::BodyOf(reply.bytes), "<HTML><H5>Morven Web Application Framework V1.0</HTML>");
+  EXPECT_EQ(UploadsStartingWith(prefix), saved);
+  for (int i = 0; i < 100; ++i)
+    EXPECT_EQ(zeviq_test::ReadFile(Upload(prefix + "part" + std::to_string(i) + ".txt")),
+              kData + std::to_string(i));
+  EXPECT_EQ(site.CheckServerSound(), "");
+}
+
 // A main page in a folder of the row's choice: a copy of the extension library, and the
 // "HttpPort.txt" that names the server's port, since the main page's folder is the settings
 // folder. At the end the copy is gone and the folder's settings files are as they were.

@@ -18,14 +18,6 @@ namespace {
 
 using Marker = BodyIndex::Marker;
 
-// The body and where its markers stand: what every part routine searches.
-struct IndexedBody {
-  IndexedBody(std::string_view body, std::string_view delimiter)
-      : text(body), index(body, delimiter) {}
-  std::string_view text;
-  BodyIndex index;
-};
-
 // The lengths of the value header and the file header of a part named name.
 std::size_t ValueHeaderSize(std::string_view name) { return kPartHeader.size() + name.size() + 2; }
 std::size_t FileHeaderSize(std::string_view name) {
@@ -59,12 +51,16 @@ void SaveData(std::string_view fileName, std::string_view body, std::size_t data
 
 // The data start of a file part whose file header ends before headerEnd: after the blank
 // line that follows its content-type line; 0 when either is missing or lies at or after
-// limit (0: no limit).
-std::size_t FileDataStart(const IndexedBody& body, std::size_t headerEnd, std::size_t limit) {
-  std::size_t c = body.index.Next(Marker::kContentType, headerEnd);
-  if (c == 0 || (limit != 0 && c >= limit)) return 0;
-  std::size_t h = body.index.Next(Marker::kHeaderBlockEnd, c + kContentTypeLine.size());
-  if (h == 0 || (limit != 0 && h + kHeaderEnd.size() > limit)) return 0;
+// limit (0: no limit). Neither search looks past the limit.
+std::size_t FileDataStart(const BodyIndex& index, std::size_t headerEnd, std::size_t limit) {
+  const bool limited = limit != 0;
+  std::size_t c =
+      index.Next(Marker::kContentType, headerEnd, limited ? limit - 1 : MarkerSearch::kNoLimit);
+  if (c == 0) return 0;
+  if (limited && limit < kHeaderEnd.size()) return 0;
+  std::size_t h = index.Next(Marker::kHeaderBlockEnd, c + kContentTypeLine.size(),
+                             limited ? limit - kHeaderEnd.size() : MarkerSearch::kNoLimit);
+  if (h == 0) return 0;
   return h + kHeaderEnd.size();
 }
 
@@ -83,77 +79,85 @@ void StoreField(TPub_Request& request, std::string_view name, std::string_view v
 // what it looks for.
 
 // The name of the first part whose header starts at or after offset.
-std::string_view GetPartFieldName(const IndexedBody& body, std::size_t offset,
+std::string_view GetPartFieldName(const BodyIndex& index, std::size_t offset,
                                   std::size_t& nextPos) {
   nextPos = 0;
-  std::size_t p = body.index.Next(Marker::kPart, offset);
+  std::size_t p = index.Next(Marker::kPart, offset);
   if (p == 0) return {};
-  std::size_t open = PosFrom("\"", body.text, static_cast<long long>(p + kPartHeader.size()));
+  std::string_view body = index.Body();
+  std::size_t open = PosFrom("\"", body, static_cast<long long>(p + kPartHeader.size()));
   if (open == 0) return {};
-  std::size_t close = PosFrom("\"", body.text, static_cast<long long>(open + 1));
+  std::size_t close = PosFrom("\"", body, static_cast<long long>(open + 1));
   if (close == 0) return {};
   nextPos = close;
-  return ViewAt(body.text, open + 1, close - open - 1);
+  return ViewAt(body, open + 1, close - open - 1);
 }
 
 // The client's file name of the part named name, searched from offset; empty for a text part.
-std::string_view GetPartFileName(const IndexedBody& body, std::string_view name, std::size_t offset,
+std::string_view GetPartFileName(const BodyIndex& index, std::string_view name, std::size_t offset,
                                  std::size_t& nextPos) {
   nextPos = 0;
   if (name.empty()) return {};
-  BodyIndex::FileHeader header = body.index.NextFileHeader(name, offset);
+  BodyIndex::FileHeader header = index.NextFileHeader(name, offset);
   if (header.at == 0) return {};
   std::size_t s = header.at + FileHeaderSize(name);
   std::size_t q = header.fileNameEnd;
   if (q <= s) return {};
   nextPos = q;
-  return ViewAt(body.text, s, q - s);
+  return ViewAt(index.Body(), s, q - s);
 }
 
 // The value of the part named name, searched from offset.
-std::string_view GetPartFieldValue(const IndexedBody& body, std::string_view name,
+std::string_view GetPartFieldValue(const BodyIndex& index, std::string_view name,
                                    std::size_t offset, std::size_t& nextPos) {
   nextPos = 0;
-  std::size_t p = body.index.NextValueHeader(name, offset);
+  std::size_t p = index.NextValueHeader(name, offset);
   if (p == 0) return {};
   std::size_t afterName = p + ValueHeaderSize(name);
   std::size_t s = afterName + kHeaderEnd.size();
   std::size_t e = 0;
   // A value that starts after its blank line runs to the next delimiter, line breaks and
   // all; without one it is the rest of its first line.
-  if (body.text.substr(afterName - 1, kHeaderEnd.size()) == kHeaderEnd)
-    e = body.index.Next(Marker::kDelimiter, s);
-  if (e == 0) e = body.index.Next(Marker::kLineBreak, s);
+  if (index.Body().substr(afterName - 1, kHeaderEnd.size()) == kHeaderEnd)
+    e = index.Next(Marker::kDelimiter, s);
+  if (e == 0) e = index.Next(Marker::kLineBreak, s);
   if (e <= s) return {};
   nextPos = e;
-  return ViewAt(body.text, s, e - s);
+  return ViewAt(index.Body(), s, e - s);
 }
 
-// Writes the data of the file part named name, searched from offset, into uploadDir.
-void SavePartFile(const IndexedBody& body, std::string_view name, std::string_view fileName,
+// The data of a file part that no delimiter follows. Taken to be the last part, with its
+// closing boundary line in the body's last 100 bytes, it ends at the first CR LF there: the
+// same place for every such part. Where there is no such CR LF, or no data can begin after
+// the header, the part saves nothing and sets no position, and that is known without a
+// search: searches that came to nothing here would be made again by the passes after it.
+void SaveLastPartFile(const BodyIndex& index, std::string_view fileName, std::size_t headerEnd,
+                      const std::string& uploadDir, std::size_t& nextPos) {
+  std::size_t e = index.TailLineBreak();
+  if (e == 0 || !index.HasDataStartAfter(headerEnd)) return;
+  std::size_t d = FileDataStart(index, headerEnd, 0);
+  if (e > d) SaveData(fileName, index.Body(), d, e, uploadDir);
+  nextPos = e;
+}
+
+// Writes the data of the file part named name, searched from offset, into uploadDir (empty:
+// nothing is written, every position is found as when it is).
+void SavePartFile(const BodyIndex& index, std::string_view name, std::string_view fileName,
                   std::size_t offset, const std::string& uploadDir, std::size_t& nextPos) {
   nextPos = 0;
   if (name.empty() || fileName.empty()) return;
-  std::size_t p = body.index.NextFileHeader(name, offset).at;
+  std::size_t p = index.NextFileHeader(name, offset).at;
   if (p == 0) return;
   std::size_t s = p + FileHeaderSize(name);
-  if (std::size_t end = body.index.Next(Marker::kDelimiter, s); end != 0) {
+  if (std::size_t end = index.Next(Marker::kDelimiter, s); end != 0) {
     // The part's headers and data lie before the delimiter that ends it; the next part
     // starts there.
-    std::size_t d = FileDataStart(body, s, end);
-    if (d != 0) SaveData(fileName, body.text, d, end, uploadDir);
+    std::size_t d = FileDataStart(index, s, end);
+    if (d != 0) SaveData(fileName, index.Body(), d, end, uploadDir);
     nextPos = end;
     return;
   }
-  std::size_t d = FileDataStart(body, s, 0);
-  if (d == 0) return;
-  // Without a delimiter the file is taken to be the last part, its closing boundary line
-  // in the body's last 100 bytes.
-  long long from = static_cast<long long>(body.text.size()) - 100;
-  std::size_t e =
-      body.index.Next(Marker::kLineBreak, from < 1 ? 1 : static_cast<std::size_t>(from));
-  if (e > d) SaveData(fileName, body.text, d, e, uploadDir);
-  nextPos = e;
+  SaveLastPartFile(index, fileName, s, uploadDir, nextPos);
 }
 
 }  // namespace
@@ -201,21 +205,26 @@ bool SaveStrToFile(const std::string& fileName, std::string_view buf, long long 
 void ParseMultipart(TPub_Request& request, std::string_view body, const std::string& uploadDir) {
   if (body.empty()) return;
   request.Fields.Clear();
-  const IndexedBody indexed(body, FindDelimiter(body));
+  const BodyIndex index(body, FindDelimiter(body));
+  const std::string noUploads;
+  int fileParts = 0;
   std::size_t pos = 1;
   // Every pass starts after the closing quote of the name it read, so the loop ends.
   for (;;) {
     std::size_t nameEnd = 0;
-    std::string_view name = GetPartFieldName(indexed, pos, nameEnd);
+    std::string_view name = GetPartFieldName(index, pos, nameEnd);
     if (name.empty()) break;
     std::size_t ignored = 0;
-    std::string_view fileName = GetPartFileName(indexed, name, pos, ignored);
+    std::string_view fileName = GetPartFileName(index, name, pos, ignored);
     std::size_t next = 0;
     std::string_view value;
-    if (!fileName.empty())
-      SavePartFile(indexed, name, fileName, pos, uploadDir, next);
-    else
-      value = GetPartFieldValue(indexed, name, pos, next);
+    if (!fileName.empty()) {
+      // Each saved file costs the request slot a file to open, write and close.
+      bool saves = ++fileParts <= kMaxSavedFileParts;
+      SavePartFile(index, name, fileName, pos, saves ? uploadDir : noUploads, next);
+    } else {
+      value = GetPartFieldValue(index, name, pos, next);
+    }
     pos = next > nameEnd ? next : nameEnd;
     if (!value.empty()) StoreField(request, name, value);
   }

@@ -34,9 +34,14 @@ std::string UploadBaseName(std::string_view clientFileName);
 bool SaveStrToFile(const std::string& fileName, std::string_view buf, long long len,
                    long long start);
 
+// How many file parts of one request may save a file: the first ones of the body; later file
+// parts save nothing, as if their names could not be written, and the parse goes on.
+inline constexpr int kMaxSavedFileParts = 100;
+
 // Fills the request's Fields, its event fields and the upload files of uploadDir (which
 // ends in "/"; empty: no file is saved) from body. An empty body changes nothing. The time
-// it takes grows with the body's size alone, however many parts it holds.
+// and memory it takes grow with the body's size alone, however many parts it holds and
+// whatever their names.
 void ParseMultipart(TPub_Request& request, std::string_view body, const std::string& uploadDir);
 
 }  // namespace multipart

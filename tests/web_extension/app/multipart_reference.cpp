@@ -44,6 +44,7 @@ std::size_t NextDelimiter(std::string_view body, std::string_view delimiter, std
 
 void SaveData(std::string_view fileName, std::string_view body, std::size_t dataStart,
               std::size_t dataEnd, const std::string& uploadDir) {
+  if (uploadDir.empty()) return;
   std::string baseName = UploadBaseName(fileName);
   if (baseName.empty() || dataEnd <= dataStart) return;
   SaveStrToFile(uploadDir + baseName, body, static_cast<long long>(dataEnd - dataStart),
@@ -150,6 +151,7 @@ void ParseMultipart(TPub_Request& request, std::string_view body, const std::str
   if (body.empty()) return;
   request.Fields.Clear();
   std::string delimiter = FindDelimiter(body);
+  int fileParts = 0;
   std::size_t pos = 1;
   // Every pass starts after the closing quote of the name it read, so the loop ends.
   for (;;) {
@@ -160,10 +162,12 @@ void ParseMultipart(TPub_Request& request, std::string_view body, const std::str
     std::string fileName = GetPartFileName(name, body, pos, ignored);
     std::size_t next = 0;
     std::string value;
-    if (!fileName.empty())
-      SavePartFile(name, fileName, body, pos, delimiter, uploadDir, next);
-    else
+    if (!fileName.empty()) {
+      bool saves = ++fileParts <= web_extension::multipart::kMaxSavedFileParts;
+      SavePartFile(name, fileName, body, pos, delimiter, saves ? uploadDir : std::string(), next);
+    } else {
       value = GetPartFieldValue(name, body, pos, delimiter, next);
+    }
     pos = next > nameEnd ? next : nameEnd;
     if (!value.empty()) StoreField(request, name, std::move(value));
   }

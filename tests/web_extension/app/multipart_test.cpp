@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,11 +18,14 @@
 #include <vector>
 
 #include "build_config.h"
+#include "colliding_names.h"
+#include "heap_peak.h"
 #include "multipart_reference.h"
 #include "web_extension/app/multipart.h"
 #include "web_extension/app/multipart_index.h"
 #include "web_extension/app/pub_request.h"
 #include "web_extension/app/upload_guard.h"
+#include "zeviq_test_support.h"
 
 namespace {
 
@@ -67,26 +71,6 @@ std::string BinaryData(std::size_t size) {
   return data;
 }
 
-// A fresh folder under the temporary folder, removed with everything in it at the end.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    char name[] = "/tmp/zeviq-multipart-test-XXXXXX";
-    if (mkdtemp(name) == nullptr) std::abort();
-    path_ = name;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 // What one parse leaves: the request's fields and every file of its upload folder.
 struct Outcome {
   std::vector<std::string> fields;
@@ -108,7 +92,7 @@ void PrintTo(const Outcome& o, std::ostream* out) {
 using ParseFunction = void (*)(TPub_Request&, std::string_view, const std::string&);
 
 Outcome ParseIntoScratchFolder(ParseFunction parse, std::string_view body) {
-  ScratchFolder folder;
+  zeviq_test::TempFolder folder;
   TPub_Request request;
   request.Fields.Add("stale=line");
   request.EventName = "before";
@@ -270,6 +254,28 @@ TEST_F(MultipartTable, ManyPartsAreAllReadInOrder) {
          {{Unique("many.txt"), "the last file"}}});
 }
 
+TEST_F(MultipartTable, OnlyTheFirstFilePartsSaveAFile) {
+  // Empty file inputs are text parts and do not count; the parts after the bound are read.
+  std::vector<Part> parts = {{"empty", "", std::string()}};
+  std::vector<Saved> saved;
+  for (int i = 0; i < mp::kMaxSavedFileParts + 3; ++i) {
+    std::string name = Unique("bound" + std::to_string(i) + ".txt");
+    parts.push_back({"up" + std::to_string(i), "data " + std::to_string(i), name});
+    bool saves = i < mp::kMaxSavedFileParts;
+    saved.push_back(
+        {name, saves ? std::optional<std::string>("data " + std::to_string(i)) : std::nullopt});
+  }
+  parts.push_back({"EventName", "EVENT_OnBtnClick"});
+  parts.push_back({"after", "read"});
+  Check({"103 file parts between text parts",
+         Body(parts),
+         {"empty=lename=\"\"", "after=read"},
+         "EVENT_OnBtnClick",
+         "",
+         "",
+         saved});
+}
+
 TEST(MultipartReference, TheFuzzCorpusGivesWhatItGaveBefore) {
   int inputs = 0;
   for (const auto& entry : std::filesystem::directory_iterator(MULTIPART_CORPUS)) {
@@ -339,8 +345,9 @@ TEST(MultipartIndex, AnswersAsAPlainSearchDoes) {
       {Marker::kHeaderBlockEnd, std::string(mp::kHeaderEnd)},
       {Marker::kLineBreak, std::string(mp::kLineEnd)},
       {Marker::kDelimiter, "\r\n" + delimiter}};
-  const std::string names[] = {"a", "b", "EventName", "", "nowhere"};
   const long long size = static_cast<long long>(body.size());
+  ASSERT_EQ(index.TailLineBreak(), mp::PosFrom(mp::kLineEnd, body, size - 100));
+  const std::string names[] = {"a", "b", "EventName", "", "nowhere"};
   long long offset = 0;
   for (int i = 0; i < 20000; ++i) {
     int move = static_cast<int>(random() % 20);
@@ -355,7 +362,18 @@ TEST(MultipartIndex, AnswersAsAPlainSearchDoes) {
     offset = std::clamp(offset, 0LL, size + 5);
     const std::size_t at = static_cast<std::size_t>(offset);
     const auto& [marker, text] = markers[random() % 5];
-    ASSERT_EQ(index.Next(marker, at), mp::PosFrom(text, body, offset)) << text << " from " << at;
+    const std::size_t plain = mp::PosFrom(text, body, offset);
+    ASSERT_EQ(index.Next(marker, at), plain) << text << " from " << at;
+    // A search that may stop at a limit finds the same, when it lies within.
+    const std::size_t last = at + static_cast<std::size_t>(random() % 300);
+    ASSERT_EQ(index.Next(marker, at, last), plain <= last ? plain : 0)
+        << text << " from " << at << " to " << last;
+    std::size_t contentType = mp::PosFrom(mp::kContentTypeLine, body, offset);
+    bool dataStart =
+        contentType != 0 &&
+        mp::PosFrom(mp::kHeaderEnd, body,
+                    static_cast<long long>(contentType + mp::kContentTypeLine.size())) != 0;
+    ASSERT_EQ(index.HasDataStartAfter(at), dataStart) << "from " << at;
     const std::string& name = names[random() % 5];
     std::string valueHeader = std::string(mp::kPartHeader) + "\"" + name + "\"";
     ASSERT_EQ(index.NextValueHeader(name, at), mp::PosFrom(valueHeader, body, offset))
@@ -420,7 +438,7 @@ class CurrentFolderGuard {
 
 TEST(UploadGuard, NoUploadFolderWhileItLiesInTheCurrentFolder) {
   CurrentFolderGuard restore;
-  ScratchFolder site;
+  zeviq_test::TempFolder site;
   const std::string root = site.Path();
   for (const char* folder : {"/up", "/up/deeper", "/upx"})
     std::filesystem::create_directory(root + folder);
@@ -476,6 +494,115 @@ TEST(Multipart, AnUploadNeverFollowsASymbolicLink) {
   EXPECT_EQ(ReadUpload(Unique("target.txt")), "original");
   unlink(link.c_str());
   unlink(target.c_str());
+}
+
+// What a hostile client chooses must not make a parse cost more than the same number of
+// bytes sent the ordinary way. Each comparison parses both kinds in turn, several times, and
+// compares the best times with a wide margin.
+
+double Seconds(const std::function<void()>& work) {
+  auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best parse times of two bodies, parsed alternately with no upload folder; the number
+// of fields each gave.
+struct TwoParses {
+  double first = 1e9, second = 1e9;
+  int firstFields = 0, secondFields = 0;
+};
+
+TwoParses BestOfAlternateParses(const std::string& first, const std::string& second) {
+  TwoParses best;
+  for (int round = 0; round < 3; ++round) {
+    TPub_Request a, b;
+    best.first = std::min(best.first, Seconds([&] { mp::ParseMultipart(a, first, ""); }));
+    best.second = std::min(best.second, Seconds([&] { mp::ParseMultipart(b, second, ""); }));
+    best.firstFields = a.Fields.Count();
+    best.secondFields = b.Fields.Count();
+  }
+  return best;
+}
+
+// File parts, then one text part.
+std::string FilePartsBody(const std::vector<std::string>& names) {
+  std::vector<Part> parts;
+  for (const std::string& name : names) parts.push_back({name, "data", std::string("f.txt")});
+  parts.push_back({"after", "read"});
+  return Body(parts);
+}
+
+// Text parts after one whose name stands apart from its header, which has the parse look
+// the following names up by name.
+std::string ValuePartsBody(const std::vector<std::string>& names) {
+  std::vector<Part> parts;
+  for (const std::string& name : names) parts.push_back({name, "value"});
+  return "--" + kBoundary + "\r\nContent-Disposition: form-data; name= \"lead\"\r\n\r\nx\r\n" +
+         Body(parts);
+}
+
+TEST(MultipartHostile, NamesWithOneStringHashCostWhatOrdinaryNamesCost) {
+  const std::size_t count = 12000;
+  const std::vector<std::string> colliding = colliding_names::Colliding(count);
+  const std::vector<std::string> ordinary = colliding_names::Ordinary(count);
+  ASSERT_EQ(colliding.size(), count);
+  const std::size_t hash = std::hash<std::string_view>()(colliding[0]);
+  for (const std::string& name : colliding) {
+    ASSERT_EQ(name.size(), ordinary[0].size());
+    ASSERT_EQ(std::hash<std::string_view>()(name), hash) << "the names must collide";
+  }
+  struct Row {
+    const char* kind;
+    std::string (*body)(const std::vector<std::string>&);
+    int fields;
+  };
+  const Row rows[] = {{"file parts", FilePartsBody, 1},
+                      {"text parts", ValuePartsBody, static_cast<int>(count)}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.kind);
+    TwoParses t = BestOfAlternateParses(row.body(colliding), row.body(ordinary));
+    EXPECT_EQ(t.firstFields, row.fields);
+    EXPECT_EQ(t.secondFields, row.fields);
+    EXPECT_LT(t.first, 4 * t.second + 0.05)
+        << "colliding names " << t.first << " s, ordinary names " << t.second << " s";
+  }
+}
+
+// One part and then a body's worth of line ends: no position of a line end is kept, so the
+// parse holds a small part of the body's size and takes about the time of a body of the same
+// size made of ordinary text parts (keeping every position took eight times the body and
+// many times as long).
+TEST(MultipartHostile, ABodyOfLineEndsCostsLittleMemoryAndTime) {
+  const std::size_t size = 32 << 20;
+  std::string lineEnds;
+  for (std::size_t i = 0; i < size / 2; ++i) lineEnds += "\r\n";
+  std::string ordinary;
+  for (int i = 0; ordinary.size() < size; ++i)
+    ordinary += "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"field" +
+                std::to_string(i) + "\"\r\n\r\nvalue " + std::to_string(i) + "\r\n";
+  const std::string header = "\r\nContent-Disposition: form-data; name=";
+  struct Row {
+    const char* description;
+    std::string body;
+  };
+  const Row rows[] = {
+      {"a file part without a delimiter",
+       header + "\"up\"; filename=\"f.txt\"\r\nContent-Type: t\r\n\r\n" + lineEnds},
+      {"a file part ended by its delimiter", Body({{"up", lineEnds, std::string("f.txt")}})},
+      {"a text part without a delimiter", header + "\"a\"\r\n\r\nv" + lineEnds},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.description);
+    TPub_Request request;
+    heap_peak::Reset();
+    const long long before = heap_peak::Held();
+    mp::ParseMultipart(request, row.body, "");
+    EXPECT_LT(heap_peak::Peak() - before, static_cast<long long>(row.body.size() / 16));
+    TwoParses t = BestOfAlternateParses(row.body, ordinary);
+    EXPECT_LT(t.first, 3 * t.second)
+        << "line ends " << t.first << " s, text parts " << t.second << " s";
+  }
 }
 
 }  // namespace
