@@ -37,6 +37,17 @@ QSize THitLogRowDelegate::sizeHint(const QStyleOptionViewItem& option,
   return {width, OneLineHeight(cell)};
 }
 
+QString THitLogRowDelegate::displayText(const QVariant& value, const QLocale& locale) const {
+  if (value.userType() != QMetaType::QString)
+    return QStyledItemDelegate::displayText(value, locale);
+  QString text = value.toString();
+  if (text.size() <= kShownCellLength) return QStyledItemDelegate::displayText(text, locale);
+  qsizetype cut = kShownCellLength;
+  // A character outside the basic plane is never split in two.
+  if (text.at(cut - 1).isHighSurrogate()) --cut;
+  return QStyledItemDelegate::displayText(text.left(cut), locale);
+}
+
 THitLogHeader::THitLogHeader(QHeaderView* present)
     : QHeaderView(present->orientation(), present->parentWidget()) {
   setSectionsMovable(present->sectionsMovable());
