@@ -37,15 +37,30 @@ QSize THitLogRowDelegate::sizeHint(const QStyleOptionViewItem& option,
   return {width, OneLineHeight(cell)};
 }
 
+namespace {
+
+// The first length characters of the text; a character outside the basic plane is never
+// split in two.
+QString Prefix(const QString& text, qsizetype length) {
+  if (text.size() <= length) return text;
+  if (length > 0 && text.at(length - 1).isHighSurrogate()) --length;
+  return text.left(length);
+}
+
+}  // namespace
+
 QString THitLogRowDelegate::displayText(const QVariant& value, const QLocale& locale) const {
   if (value.userType() != QMetaType::QString)
     return QStyledItemDelegate::displayText(value, locale);
-  QString text = value.toString();
-  if (text.size() <= kShownCellLength) return QStyledItemDelegate::displayText(text, locale);
-  qsizetype cut = kShownCellLength;
-  // A character outside the basic plane is never split in two.
-  if (text.at(cut - 1).isHighSurrogate()) --cut;
-  return QStyledItemDelegate::displayText(text.left(cut), locale);
+  return QStyledItemDelegate::displayText(Prefix(value.toString(), kShownCellLength), locale);
+}
+
+void THitLogRowDelegate::initStyleOption(QStyleOptionViewItem* option,
+                                         const QModelIndex& index) const {
+  QStyledItemDelegate::initStyleOption(option, index);
+  const int width = option->rect.width();
+  if (width <= 0) return;  // measured, not painted
+  option->text = Prefix(option->text, width / kNarrowestCharPixels + 4);
 }
 
 THitLogHeader::THitLogHeader(QHeaderView* present)

@@ -24,10 +24,17 @@ class THitLogRowDelegate : public QStyledItemDelegate {
   // The most characters of a cell's text that are measured, elided or painted: wider than
   // any column of the window can be made on a screen.
   static constexpr qsizetype kShownCellLength = 512;
+  // No character that a cell shows is narrower than this: a cell of w pixels shows at most
+  // w / kNarrowestCharPixels of them, and a text cut to a few more still ends in an ellipsis.
+  static constexpr int kNarrowestCharPixels = 2;
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   // The cell's text cut to kShownCellLength characters, before anything lays it out.
   QString displayText(const QVariant& value, const QLocale& locale) const override;
+
+ protected:
+  // For a paint, the text is cut further, to what could fill the cell's width.
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
  private:
   int OneLineHeight(const QStyleOptionViewItem& option) const;

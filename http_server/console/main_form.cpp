@@ -428,9 +428,9 @@ void TMainForm::AddHitLog(int32_t count, const std::string& remoteAddr, const st
   const std::string cells[console::kHitColumnCount] = {
       platform::FormatLogTime(std::time(nullptr)), text::IntToStr(count), remoteAddr, request,
       pathInfo, dataText, headers, error};
-  auto* item = new QTreeWidgetItem;
+  auto* item = new console::THitLogItem(console::THitLogRowDelegate::kShownCellLength);
   for (int column = 0; column < console::kHitColumnCount; ++column) {
-    console::SetCellBytes(item, column, cells[column]);
+    item->SetCell(column, cells[column]);
     if (console::IsCentredHitColumn(column)) item->setTextAlignment(column, Qt::AlignCenter);
   }
   ListView1->addTopLevelItem(item);

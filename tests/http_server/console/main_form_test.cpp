@@ -780,6 +780,7 @@ TEST_F(MainWindowTest, ALongBodyStaysWholeInItsRowAndOnlyItsPrefixIsLaidOut) {
   ASSERT_TRUE(console_test::WaitFor([&] { return form->ListView1->topLevelItemCount() == 2; }));
   QTreeWidgetItem* row = form->ListView1->topLevelItem(1);
   ASSERT_EQ(console::CellBytes(row, 5), body);
+  EXPECT_LT(row->text(5).size(), 4000) << "only what a cell can show is decoded";
 
   QModelIndex cell = form->ListView1->model()->index(1, 5);
   auto* delegate = static_cast<QStyledItemDelegate*>(form->ListView1->itemDelegate());
