@@ -23,9 +23,7 @@ QVariant THitLogItem::data(int column, int role) const {
     return QTreeWidgetItem::data(column, role);
   if (!decoded_[column]) {
     QByteArray bytes = QTreeWidgetItem::data(column, kBytesRole).toByteArray();
-    // No character of a code page takes more than four bytes; a character cut at the end of
-    // the prefix lies beyond the characters shown.
-    const qsizetype prefix = std::min(bytes.size(), shownLength_ * 4 + 4);
+    const qsizetype prefix = std::min(bytes.size(), BytesForCharacters(shownLength_));
     shown_[column] = ShowBytes(std::string_view(bytes.constData(), static_cast<size_t>(prefix)));
     decoded_[column] = true;
   }

@@ -30,10 +30,14 @@ class QTreeWidget;
 
 namespace console {
 
+// How many leading bytes of a byte text can hold its first length characters: no character of
+// a code page takes more than four bytes, and a character cut at the end lies beyond them.
+constexpr qsizetype BytesForCharacters(qsizetype length) { return length * 4 + 4; }
+
 // A hit-log row that keeps each cell's bytes and decodes a cell's display text only when the
 // view first asks for it, from no more bytes than the cell can show: most rows of a busy log
 // are never painted, and a request body may be many thousand bytes. The bytes stay whole for
-// the hit detail window.
+// the hit detail window; the display texts come from them alone.
 class THitLogItem : public QTreeWidgetItem {
  public:
   // shownLength: the most characters a cell of the row ever shows.

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "http_server/console/console_byte_text.h"
+#include "http_server/console/console_hit_log.h"
 
 namespace console {
 
@@ -37,6 +38,14 @@ qsizetype LongestLine(const Text& text, Char separator) {
   return longest;
 }
 
+// The first length characters of the text; a character outside the basic plane is never
+// split in two.
+QString Prefix(const QString& text, qsizetype length) {
+  if (text.size() <= length) return text;
+  if (length > 0 && text.at(length - 1).isHighSurrogate()) --length;
+  return text.left(length);
+}
+
 }  // namespace
 
 QSize THitLogRowDelegate::sizeHint(const QStyleOptionViewItem& option,
@@ -52,7 +61,9 @@ QSize THitLogRowDelegate::sizeHint(const QStyleOptionViewItem& option,
     cell.features |= QStyleOptionViewItem::HasDisplay;
     if (QVariant font = index.data(Qt::FontRole); font.isValid())
       cell.font = qvariant_cast<QFont>(font).resolve(cell.font);
-    longestLine = std::min(LongestLine(bytes.toByteArray(), '\n'), kShownCellLength);
+    QByteArray shown = bytes.toByteArray();
+    shown.truncate(BytesForCharacters(kShownCellLength));
+    longestLine = std::min(LongestLine(shown, '\n'), kShownCellLength);
   } else {
     initStyleOption(&cell, index);
     longestLine = LongestLine(cell.text, QChar(QChar::LineSeparator));
@@ -62,18 +73,6 @@ QSize THitLogRowDelegate::sizeHint(const QStyleOptionViewItem& option,
   int width = static_cast<int>(longestLine + 2) * charWidth;
   return {width, OneLineHeight(cell)};
 }
-
-namespace {
-
-// The first length characters of the text; a character outside the basic plane is never
-// split in two.
-QString Prefix(const QString& text, qsizetype length) {
-  if (text.size() <= length) return text;
-  if (length > 0 && text.at(length - 1).isHighSurrogate()) --length;
-  return text.left(length);
-}
-
-}  // namespace
 
 QString THitLogRowDelegate::displayText(const QVariant& value, const QLocale& locale) const {
   if (value.userType() != QMetaType::QString)

@@ -118,8 +118,10 @@ double MeanAnswerSeconds(uint16_t port, int count, std::size_t size, bool random
   double total = 0;
   for (int i = 0; i < count; ++i) {
     std::string body = Body(size, random, bytes);
-    std::string request = "POST / HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                          "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string request =
+        "POST / HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+        "Content-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n" + body;
     Clock::time_point start = Clock::now();
     zeviq_test::RawReply reply = zeviq_test::Exchange(port, request);
     std::chrono::duration<double> took = Clock::now() - start;

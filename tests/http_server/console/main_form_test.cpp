@@ -13,9 +13,9 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QListView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -106,8 +106,8 @@ class MainWindowTest : public ::testing::Test {
     std::thread client([&] {
       zeviq_test::RawClientOptions options;
       options.sourceAddress = from;
-      reply = zeviq_test::Exchange(
-          port, request.empty() ? zeviq_test::GetRequest(target) : request, options);
+      reply = zeviq_test::Exchange(port, request.empty() ? zeviq_test::GetRequest(target) : request,
+                                   options);
       done = true;
     });
     bool finished = console_test::WaitFor([&] { return done.load(); });
@@ -120,7 +120,8 @@ class MainWindowTest : public ::testing::Test {
   zeviq_test::RawReply Post(const std::string& body) {
     return Request("/", "127.0.0.1",
                    "POST / HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-                   "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+                   "Content-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body);
   }
 
   void ClickAddress() { QTest::mouseClick(form->ServerAddress, Qt::LeftButton); }
@@ -728,7 +729,8 @@ TEST_F(MainWindowTest, TheBlockedListBoxIsRefilledOnlyAfterTheListOrTheBoxChange
   int rows = form->ListView1->topLevelItemCount();
   auto logged = [&] {
     ++rows;
-    ASSERT_TRUE(console_test::WaitFor([&] { return form->ListView1->topLevelItemCount() == rows; }));
+    ASSERT_TRUE(
+        console_test::WaitFor([&] { return form->ListView1->topLevelItemCount() == rows; }));
   };
   auto hit = [&] {
     EXPECT_FALSE(Request("/index.htm").bytes.empty());
