@@ -19,11 +19,12 @@ namespace {
 constexpr std::chrono::seconds kSendingWorkersWait{10};
 
 TQtConsoleBridge* consoleBridge = nullptr;
-// Set by a signal on the console thread; a signal that comes before the event loop runs
-// (while a start-up box is open) keeps the loop from starting at all.
+// Set by a signal or the session's end on the console thread; one that comes before the
+// event loop runs (while a start-up box is open) keeps the loop from starting at all.
 bool exitRequested = false;
 
-void TakeExitPathOnSignal() {
+// A signal and the end of the desktop session both end the program unattended.
+void TakeExitPathUnattended() {
   // Nobody may be there to answer a box: every open one closes, and so does every later one.
   consoleBridge->CloseAllBoxes();
   exitRequested = true;
@@ -44,10 +45,11 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(true);
   TQtConsoleBridge bridge;
   consoleBridge = &bridge;
-  InstallExitSignals(&app, TakeExitPathOnSignal);
-  // The end of the desktop session takes the exit path, so the lists are saved.
+  InstallExitSignals(&app, TakeExitPathUnattended);
+  // The end of the desktop session takes the signal's path, so the lists are saved also
+  // while a box is open.
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                   [](QSessionManager&) { QCoreApplication::quit(); });
+                   [](QSessionManager&) { TakeExitPathUnattended(); });
 
   // The windows live until the process ends: workers may still hand updates to them.
   auto* mainForm = new TMainForm(bridge, rawCommandLine, parameters);

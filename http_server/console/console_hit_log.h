@@ -1,6 +1,11 @@
 // The columns of a hit-log row in the console's list view, in their order.
 #pragma once
 
+#include <QString>
+#include <QTreeWidgetItem>
+#include <array>
+#include <string_view>
+
 namespace console {
 
 enum HitLogColumn : int {
@@ -24,6 +29,28 @@ bool IsCentredHitColumn(int column);
 class QTreeWidget;
 
 namespace console {
+
+// How many leading bytes of a byte text can hold its first length characters: no character of
+// a code page takes more than four bytes, and a character cut at the end lies beyond them.
+constexpr qsizetype BytesForCharacters(qsizetype length) { return length * 4 + 4; }
+
+// A hit-log row that keeps each cell's bytes and decodes a cell's display text only when the
+// view first asks for it, from no more bytes than the cell can show: most rows of a busy log
+// are never painted, and a request body may be many thousand bytes. The bytes stay whole for
+// the hit detail window; the display texts come from them alone.
+class THitLogItem : public QTreeWidgetItem {
+ public:
+  // shownLength: the most characters a cell of the row ever shows.
+  explicit THitLogItem(qsizetype shownLength) : shownLength_(shownLength) {}
+  void SetCell(int column, std::string_view bytes);
+  QVariant data(int column, int role) const override;
+
+ private:
+  qsizetype shownLength_;
+  // Decoded on first use; console thread only.
+  mutable std::array<QString, kHitColumnCount> shown_;
+  mutable std::array<bool, kHitColumnCount> decoded_{};
+};
 
 // Deletes one row of the hit log. A selected row that goes takes the selection with it (Qt
 // would move it to a neighbour), so a window browsing the log sees no selected row.

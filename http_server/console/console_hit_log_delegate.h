@@ -2,6 +2,12 @@
 // row's texts hold. The tree view measures a row of the log each time it lays the log out,
 // which it does for every added row; measuring the first row's request and header texts
 // line by line was most of what a logged hit cost the console thread.
+//
+// A cell shows one line, so no more of its text than fits the widest column can ever be seen;
+// the delegate hands the style only a prefix of that length. A request body in the data
+// column may be many thousands of characters, and laying all of them out (with font fallback
+// for every rare character) on each paint cost the console thread more than the rest of the
+// hit. The row keeps the whole text for the hit detail window.
 #pragma once
 
 #include <QFont>
@@ -15,7 +21,20 @@ class THitLogRowDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
 
+  // The most characters of a cell's text that are measured, elided or painted: wider than
+  // any column of the window can be made on a screen.
+  static constexpr qsizetype kShownCellLength = 512;
+  // No character that a cell shows is narrower than this: a cell of w pixels shows at most
+  // w / kNarrowestCharPixels of them, and a text cut to a few more still ends in an ellipsis.
+  static constexpr int kNarrowestCharPixels = 2;
+
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // The cell's text cut to kShownCellLength characters, before anything lays it out.
+  QString displayText(const QVariant& value, const QLocale& locale) const override;
+
+ protected:
+  // For a paint, the text is cut further, to what could fill the cell's width.
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
  private:
   int OneLineHeight(const QStyleOptionViewItem& option) const;

@@ -367,6 +367,13 @@ void TMainForm::ConnectSharedControls() {
           [this] { PublishAdmittedAddresses(); });
   connect(chkCustIPList->model(), &QAbstractItemModel::rowsRemoved, this,
           [this] { PublishAdmittedAddresses(); });
+  // A row added or removed by hand leaves the list box until the next logged hit refills it.
+  auto edited = [this] {
+    if (!refillingHakerList_) HakerListEdited();
+  };
+  connect(HakerList->model(), &QAbstractItemModel::rowsInserted, this, edited);
+  connect(HakerList->model(), &QAbstractItemModel::rowsRemoved, this, edited);
+  connect(HakerList->model(), &QAbstractItemModel::modelReset, this, edited);
 }
 
 void TMainForm::PublishAdmittedAddresses() {
@@ -421,9 +428,9 @@ void TMainForm::AddHitLog(int32_t count, const std::string& remoteAddr, const st
   const std::string cells[console::kHitColumnCount] = {
       platform::FormatLogTime(std::time(nullptr)), text::IntToStr(count), remoteAddr, request,
       pathInfo, dataText, headers, error};
-  auto* item = new QTreeWidgetItem;
+  auto* item = new console::THitLogItem(console::THitLogRowDelegate::kShownCellLength);
   for (int column = 0; column < console::kHitColumnCount; ++column) {
-    console::SetCellBytes(item, column, cells[column]);
+    item->SetCell(column, cells[column]);
     if (console::IsCentredHitColumn(column)) item->setTextAlignment(column, Qt::AlignCenter);
   }
   ListView1->addTopLevelItem(item);
@@ -445,9 +452,11 @@ void TMainForm::AddErrorLine(const std::string& line) {
 
 void TMainForm::RefillHakerList(const std::vector<std::string>& addresses) {
   std::vector<std::string> rows = SortedRows(addresses);
-  // Every logged hit refills the list; when the rows shown are those already, nothing changes.
+  // When the rows shown are those already, nothing changes.
   if (console::ListRows(HakerList) == rows) return;
+  refillingHakerList_ = true;
   console::SetListRows(HakerList, rows);
+  refillingHakerList_ = false;
 }
 
 void TMainForm::ShowServerHost(const std::string& name, const std::string& address) {

@@ -171,6 +171,8 @@ class TMainForm : public QMainWindow, public http_server::TConsoleView {
   int32_t hitCount_ = -1;
   // A row was added since the log was last scrolled to its newest row.
   bool scrollToNewestPending_ = false;
+  // Set while RefillHakerList fills the list box, whose other changes are edits.
+  bool refillingHakerList_ = false;
   bool shown_ = false;
   bool destroyed_ = false;
   // The preset of cbFileEXT that the user chose; -1 once the user types.

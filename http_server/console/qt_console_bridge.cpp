@@ -84,49 +84,56 @@ void TQtConsoleBridge::WatchNestedLoops() {
 void TQtConsoleBridge::RunPendingSteps() {
   WatchNestedLoops();
   std::unique_lock<std::mutex> lock(mutex_);
-  // While the queue drains, runPosted_ stays set: steps queued meanwhile are taken up by this
-  // loop without another event and another wake-up.
+  // The run takes only the steps waiting when it began: steps queued meanwhile post the next
+  // run, which comes after whatever else waits in the event loop (a signal, a paint, a
+  // click), so a steady stream of steps can never hold the loop.
+  runPosted_ = false;
   ++drainDepth_;
-  while (!pending_.empty()) {
+  for (std::size_t slice = pending_.size(); slice > 0 && !pending_.empty(); --slice) {
     QueuedStep next = std::move(pending_.front());
     pending_.pop_front();
     lock.unlock();
-    if (next.waiter == nullptr) {
-      try {
-        next.posted();
-      } catch (...) {
-        // A posted step has nobody to report to.
-      }
-      next.posted = nullptr;
-      lock.lock();
-      if (--postedCount_ == kPostedLimit / 2) caughtUp_.notify_all();
-      continue;
-    }
-    std::exception_ptr error;
-    try {
-      next.waiter->step();
-    } catch (...) {
-      error = std::current_exception();
-    }
+    RunStep(next);
     lock.lock();
-    next.waiter->error = error;
-    next.waiter->done = true;
-    // Notified under the lock: once the caller sees done it may leave and free the step.
-    next.waiter->doneChanged.notify_one();
+    FinishStepLocked(next);
   }
   --drainDepth_;
-  runPosted_ = false;
+  if (!pending_.empty()) PostRunLocked();
+}
+
+void TQtConsoleBridge::RunStep(QueuedStep& next) {
+  if (next.waiter == nullptr) {
+    try {
+      next.posted();
+    } catch (...) {
+      // A posted step has nobody to report to.
+    }
+    next.posted = nullptr;
+    return;
+  }
+  try {
+    next.waiter->step();
+  } catch (...) {
+    next.waiter->error = std::current_exception();
+  }
+}
+
+void TQtConsoleBridge::FinishStepLocked(QueuedStep& next) {
+  if (next.waiter == nullptr) {
+    if (--postedCount_ == kPostedLimit / 2) caughtUp_.notify_all();
+    return;
+  }
+  next.waiter->done = true;
+  // Notified under the lock: once the caller sees done it may leave and free the step.
+  next.waiter->doneChanged.notify_one();
 }
 
 void TQtConsoleBridge::BeforeConsoleWaits() {
   std::lock_guard<std::mutex> lock(mutex_);
   // Only a loop nested in a running step (a message box, a modal window) matters here: the
-  // steps behind that step must run in it, and steps queued while it waits must wake it.
-  if (drainDepth_ == 0) return;
-  if (pending_.empty())
-    runPosted_ = false;
-  else
-    PostRun();
+  // steps behind that step must run in it, and no run may be on its way for them yet.
+  if (drainDepth_ == 0 || pending_.empty()) return;
+  PostRunLocked();
 }
 
 namespace {

@@ -24,8 +24,10 @@ class TQtConsoleBridge : public platform::ConsoleBridge {
   // Runs at once on the console thread; from any other thread, queues the step and waits
   // until the console thread has run it. Steps run in the order they were queued. One posted
   // event serves every step queued while it waits, so under load one wake-up of the console
-  // thread runs many steps. The console thread runs queued steps also while one of its
-  // message boxes or modal windows is open. An exception of the step reaches the caller.
+  // thread runs many steps; steps queued while such a run is under way wait for the next
+  // one, so the console's other events get their turn between runs. The console thread runs
+  // queued steps also while one of its message boxes or modal windows is open. An exception
+  // of the step reaches the caller.
   void RunOnConsoleThread(const std::function<void()>& step) override;
   // Queues the step in the same order as the waiting callers' steps and returns; waits only
   // while more than kPostedLimit posted steps are queued, until half of them have run.
@@ -54,12 +56,16 @@ class TQtConsoleBridge : public platform::ConsoleBridge {
     std::function<void()> posted;
   };
 
-  // Posts the event that runs the pending steps, unless one is on its way or the queue is
-  // being drained.
+  // Posts the event that runs the pending steps, unless one is on its way.
   void PostRunLocked();
   void PostRun();
-  // On the console thread: runs pending steps until none is left.
+  // On the console thread: runs the steps pending when it begins, then posts itself again
+  // when more have come meanwhile.
   void RunPendingSteps();
+  // Runs one step, outside the lock; a waiting caller's failure is kept for it.
+  static void RunStep(QueuedStep& next);
+  // Under the lock, after the step ran: tells its caller, or counts the posted step done.
+  void FinishStepLocked(QueuedStep& next);
   // Watches the console thread's event loops, nested ones included, before each wait.
   void WatchNestedLoops();
   void BeforeConsoleWaits();
@@ -68,7 +74,7 @@ class TQtConsoleBridge : public platform::ConsoleBridge {
   std::deque<QueuedStep> pending_;
   std::size_t postedCount_ = 0;
   std::condition_variable caughtUp_;
-  // Set while a run is posted or the queue is being drained.
+  // Set while a run is posted and has not begun.
   bool runPosted_ = false;
   // How many runs are under way: more than one while a step's nested loop runs steps.
   int drainDepth_ = 0;

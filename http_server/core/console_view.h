@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "http_server/core/server_state.h"
+
 namespace http_server {
 
 class TConsoleView {
@@ -24,8 +26,29 @@ class TConsoleView {
   virtual void AddErrorLine(const std::string& line) = 0;
   // Empties the blocked-address list box and refills it (it sorts them).
   virtual void RefillHakerList(const std::vector<std::string>& addresses) = 0;
+  // The log step of every hit: refills the list box from the blocked list, but only when the
+  // list changed since the last refill or the box was edited by other means, since a refill
+  // costs the whole list and most hits change neither.
+  void RefillHakerListWhenChanged(const TServerState& state) {
+    if (!hakerListEdited_ && state.HakerAddrChangeCount() == hakerListRefilledAt_) return;
+    std::uint64_t changeCount = 0;
+    platform::StringList addresses = state.HakerAddrList(changeCount);
+    RefillHakerList(addresses.Lines());
+    hakerListRefilledAt_ = changeCount;
+    hakerListEdited_ = false;
+  }
   // The server's host name and first address, as the server start found them.
   virtual void ShowServerHost(const std::string& name, const std::string& address) = 0;
+
+ protected:
+  // The view calls it when its list box changed otherwise than by a refill, so that the next
+  // log step puts the blocked list back in it.
+  void HakerListEdited() { hakerListEdited_ = true; }
+
+ private:
+  // Console thread only. The first log step refills, as the box may hold the rows unsorted.
+  bool hakerListEdited_ = true;
+  std::uint64_t hakerListRefilledAt_ = 0;
 };
 
 }  // namespace http_server

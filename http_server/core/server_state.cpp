@@ -25,24 +25,40 @@ void TServerState::SetEdMainPageFileText(std::string value) {
 }
 
 platform::StringList TServerState::HakerAddrList() const { Guard g(lock_); return hakerAddrList_; }
+platform::StringList TServerState::HakerAddrList(std::uint64_t& changeCount) const {
+  Guard g(lock_);
+  changeCount = hakerAddrChanges_;
+  return hakerAddrList_;
+}
 void TServerState::SetHakerAddrList(platform::StringList list) {
   Guard g(lock_);
   hakerAddrList_ = std::move(list);
+  hakerAddrCounts_.clear();
+  for (const std::string& entry : hakerAddrList_) ++hakerAddrCounts_[entry];
+  ++hakerAddrChanges_;
 }
 void TServerState::AppendHakerAddr(const std::string& address) {
   Guard g(lock_);
   hakerAddrList_.Add(address);
+  ++hakerAddrCounts_[address];
+  ++hakerAddrChanges_;
 }
 bool TServerState::RemoveHakerAddr(const std::string& address) {
   Guard g(lock_);
-  int index = hakerAddrList_.IndexOf(address);
-  if (index < 0) return false;
-  hakerAddrList_.Delete(index);
+  auto counted = hakerAddrCounts_.find(address);
+  if (counted == hakerAddrCounts_.end()) return false;
+  hakerAddrList_.Delete(hakerAddrList_.IndexOf(address));
+  if (--counted->second == 0) hakerAddrCounts_.erase(counted);
+  ++hakerAddrChanges_;
   return true;
 }
 bool TServerState::IsHakerUser(const std::string& address) const {
   Guard g(lock_);
-  return hakerAddrList_.IndexOf(address) >= 0;
+  return hakerAddrCounts_.contains(address);
+}
+std::uint64_t TServerState::HakerAddrChangeCount() const {
+  Guard g(lock_);
+  return hakerAddrChanges_;
 }
 
 platform::StringList TServerState::HakerFileNames() const { Guard g(lock_); return hakerFileNames_; }

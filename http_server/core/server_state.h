@@ -4,8 +4,10 @@
 // an extension, a message box or a hand-over to the console thread.
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "http_server/core/sending_workers.h"
@@ -32,13 +34,18 @@ class TServerState {
   void SetEdMainPageFileText(std::string value);
 
   platform::StringList HakerAddrList() const;
+  // The list and its change count, read together.
+  platform::StringList HakerAddrList(std::uint64_t& changeCount) const;
   void SetHakerAddrList(platform::StringList list);
   // Appends, also when the address is on the list already.
   void AppendHakerAddr(const std::string& address);
   // Removes the first entry equal to the address (case-sensitive); false when none is.
   bool RemoveHakerAddr(const std::string& address);
-  // True when an entry equals the address exactly.
+  // True when an entry equals the address exactly. Every admission asks, so the answer comes
+  // from a hashed count of the entries, not from a scan of the list.
   bool IsHakerUser(const std::string& address) const;
+  // Goes up with every change of the list, so that the console copies it only when it changed.
+  std::uint64_t HakerAddrChangeCount() const;
 
   platform::StringList HakerFileNames() const;
   void SetHakerFileNames(platform::StringList list);
@@ -70,6 +77,12 @@ class TServerState {
   std::string mainPagePath_;
   std::string edMainPageFile_;
   platform::StringList hakerAddrList_;
+  // How many entries of hakerAddrList_ hold each text (the list may hold one twice). Keyed by
+  // the whole text, so that the answer stays the list's exact comparison: the entries are
+  // dotted IPv4 texts that accept() wrote or that the operator's file holds, which no client
+  // can choose beyond its own address.
+  std::unordered_map<std::string, int> hakerAddrCounts_;
+  std::uint64_t hakerAddrChanges_ = 0;
   platform::StringList hakerFileNames_;
   platform::StringList supportTypes_;
   bool ipFilterOn_ = false;

@@ -292,7 +292,7 @@ void TUserAccessItem::LogAccess() {
   TConsoleView& view = server_.View();
   view.AddHitLog(view.HitCount(), UserInfo.RemoteAddr, RequestText, PathInfoText, DataText,
                  HeaderBlock, "");
-  view.RefillHakerList(server_.State().HakerAddrList().Lines());
+  view.RefillHakerListWhenChanged(server_.State());
 }
 
 void TUserAccessItem::ShowError() {

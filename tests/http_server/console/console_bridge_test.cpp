@@ -113,6 +113,34 @@ TEST(ConsoleBridgeTest, PostedStepsKeepTheirOrderAndHoldThePosterBackOnlyWhenFar
   EXPECT_EQ(bridge.PendingStepCount(), 0u);
 }
 
+// A step queued while a run is under way waits for the next run: an event posted to the
+// console before it comes first, so a steady stream of steps never holds the event loop.
+TEST(ConsoleBridgeTest, AStepQueuedDuringARunWaitsBehindTheEventsAlreadyPosted) {
+  TQtConsoleBridge bridge;
+  std::vector<std::string> order;  // touched only on the console thread
+  std::thread laterCaller;
+  std::atomic<int> finished{0};
+  std::thread firstCaller([&] {
+    bridge.RunOnConsoleThread([&] {
+      order.push_back("first step");
+      QMetaObject::invokeMethod(
+          qApp, [&] { order.push_back("other event"); }, Qt::QueuedConnection);
+      laterCaller = std::thread([&] {
+        bridge.RunOnConsoleThread([&] { order.push_back("later step"); });
+        ++finished;
+      });
+      EXPECT_TRUE(WaitWithoutEvents([&] { return bridge.PendingStepCount() == 1; }));
+    });
+    ++finished;
+  });
+  bool allDone = console_test::WaitFor([&] { return finished.load() == 2; });
+  firstCaller.join();
+  laterCaller.join();
+  ASSERT_TRUE(allDone);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(order, (std::vector<std::string>{"first step", "other event", "later step"}));
+}
+
 TEST(ConsoleBridgeTest, AnExceptionOfTheStepReachesItsCaller) {
   TQtConsoleBridge bridge;
   std::atomic<bool> caught{false};

@@ -13,11 +13,13 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGuiApplication>
-#include <QListView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTreeWidget>
 #include <atomic>
@@ -80,11 +82,12 @@ class MainWindowTest : public ::testing::Test {
     text::fs_path::SetCurrentDir(startFolder);
   }
 
+  template <class Form = TMainForm>
   void Start(const std::vector<std::string>& parameters = {}) {
     ASSERT_TRUE(text::fs_path::SetCurrentDir(folder.Path()));
     std::string raw = "\"/opt/zeviq/ZeviqHttpSrvr\"";
     for (const std::string& parameter : parameters) raw += " " + parameter;
-    form = new TMainForm(bridge, raw, parameters);
+    form = new Form(bridge, raw, parameters);
     form->show();
     ASSERT_TRUE(bridge.messages.empty()) << bridge.messages.front();
     ASSERT_EQ(form->Server().BoundPort(), port);
@@ -96,19 +99,29 @@ class MainWindowTest : public ::testing::Test {
 
   // A request from another thread while this one runs the console's event loop, as the
   // server's workers need it to.
-  zeviq_test::RawReply Request(const std::string& target, const char* from = "127.0.0.1") {
+  zeviq_test::RawReply Request(const std::string& target, const char* from = "127.0.0.1",
+                               const std::string& request = {}) {
     zeviq_test::RawReply reply;
     std::atomic<bool> done{false};
     std::thread client([&] {
       zeviq_test::RawClientOptions options;
       options.sourceAddress = from;
-      reply = zeviq_test::Exchange(port, zeviq_test::GetRequest(target), options);
+      reply = zeviq_test::Exchange(port, request.empty() ? zeviq_test::GetRequest(target) : request,
+                                   options);
       done = true;
     });
     bool finished = console_test::WaitFor([&] { return done.load(); });
     client.join();
     EXPECT_TRUE(finished);
     return reply;
+  }
+
+  // A post of the body to the main page from another thread, as Request does.
+  zeviq_test::RawReply Post(const std::string& body) {
+    return Request("/", "127.0.0.1",
+                   "POST / HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                   "Content-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body);
   }
 
   void ClickAddress() { QTest::mouseClick(form->ServerAddress, Qt::LeftButton); }
@@ -691,6 +704,103 @@ TEST_F(MainWindowTest, TheWindowsHaveTheirSizesOnceShown) {
     }
     if (c.window != form) c.window->hide();
   }
+}
+
+// The main window, counting how often the log steps refill the blocked-address list box.
+class RefillCountingForm : public TMainForm {
+ public:
+  using TMainForm::TMainForm;
+  void RefillHakerList(const std::vector<std::string>& addresses) override {
+    ++refills;
+    TMainForm::RefillHakerList(addresses);
+  }
+  int refills = 0;
+};
+
+// A logged hit refills the list box only when the blocked list changed or the box was edited
+// since the last refill; the rows are what every hit's refill would show.
+TEST_F(MainWindowTest, TheBlockedListBoxIsRefilledOnlyAfterTheListOrTheBoxChanged) {
+  zeviq_test::WriteFile(settings + "index.htm", "<p>welcome</p>");
+  zeviq_test::WriteFile(settings + "HakerLis.txt", "10.0.0.3\r\n10.0.0.1\r\n10.0.0.1\r\n");
+  Start<RefillCountingForm>({settings + "index.htm"});
+  auto& counting = static_cast<RefillCountingForm&>(*form);
+  const Rows loaded{"10.0.0.1", "10.0.0.1", "10.0.0.3"};
+  // Each request's log step adds its row and then refills, on the console thread at once.
+  int rows = form->ListView1->topLevelItemCount();
+  auto logged = [&] {
+    ++rows;
+    ASSERT_TRUE(
+        console_test::WaitFor([&] { return form->ListView1->topLevelItemCount() == rows; }));
+  };
+  auto hit = [&] {
+    EXPECT_FALSE(Request("/index.htm").bytes.empty());
+    logged();
+  };
+
+  hit();
+  EXPECT_EQ(counting.refills, 1) << "the first hit refills";
+  for (int i = 0; i < 5; ++i) hit();
+  EXPECT_EQ(counting.refills, 1) << "nothing changed";
+  EXPECT_EQ(console::ListRows(form->HakerList), loaded);
+
+  // A hacker hit adds its address, and its log step shows it.
+  EXPECT_TRUE(Request("/robots.txt", "127.0.0.7").bytes.empty());
+  logged();
+  EXPECT_EQ(counting.refills, 2);
+  EXPECT_EQ(console::ListRows(form->HakerList),
+            (Rows{"10.0.0.1", "10.0.0.1", "10.0.0.3", "127.0.0.7"}));
+
+  // A row added by hand, as the hit detail window adds one, leaves at the next hit.
+  console::AddSortedListRow(form->HakerList, "10.9.9.9");
+  hit();
+  EXPECT_EQ(counting.refills, 3);
+  EXPECT_EQ(console::ListRows(form->HakerList),
+            (Rows{"10.0.0.1", "10.0.0.1", "10.0.0.3", "127.0.0.7"}));
+
+  // An address the list holds twice stays blocked until both entries are removed.
+  for (bool blockedAfter : {true, false}) {
+    form->HakerList->setCurrentRow(0);
+    ModalAnswer yes(console_test::PressYes());
+    form->BitBtn3->click();
+    ASSERT_TRUE(yes.Answered());
+    EXPECT_EQ(State().IsHakerUser("10.0.0.1"), blockedAfter);
+  }
+  EXPECT_TRUE(State().IsHakerUser("10.0.0.3"));
+  hit();
+  EXPECT_EQ(console::ListRows(form->HakerList), (Rows{"10.0.0.3", "127.0.0.7"}));
+}
+
+// A long request body stands whole in its row: the detail window shows all of it, while the
+// log's cell lays out no more than its widest column can show.
+TEST_F(MainWindowTest, ALongBodyStaysWholeInItsRowAndOnlyItsPrefixIsLaidOut) {
+  const std::string extension = settings + "MorvenWebDev_App01.dll";
+  zeviq_test::WriteFile(extension, zeviq_test::ReadFile(EXTENSION_LIBRARY));
+  Start({extension});
+  std::string body = "a=";
+  while (body.size() < 16000) body += static_cast<char>('a' + body.size() % 26);
+  EXPECT_NE(Post(body).bytes.find("HTTP/1.0 200 OK"), std::string::npos);
+  ASSERT_TRUE(console_test::WaitFor([&] { return form->ListView1->topLevelItemCount() == 2; }));
+  QTreeWidgetItem* row = form->ListView1->topLevelItem(1);
+  ASSERT_EQ(console::CellBytes(row, 5), body);
+  EXPECT_LT(row->text(5).size(), 4000) << "only what a cell can show is decoded";
+
+  QModelIndex cell = form->ListView1->model()->index(1, 5);
+  auto* delegate = static_cast<QStyledItemDelegate*>(form->ListView1->itemDelegate());
+  QString shown = delegate->displayText(cell.data(), QLocale());
+  EXPECT_LE(shown.size(), 512);
+  EXPECT_TRUE(QString::fromLatin1(body).startsWith(shown));
+
+  form->ListView1->setCurrentItem(row);
+  QString detailData;
+  ModalAnswer detail([&](QWidget* modal) {
+    auto* window = dynamic_cast<THitDetailForm*>(modal);
+    ASSERT_NE(window, nullptr);
+    detailData = window->DataMemo->toPlainText();
+    window->OKBut->click();
+  });
+  form->ListView1DblClick();
+  EXPECT_TRUE(detail.Answered());
+  EXPECT_EQ(detailData, QString::fromLatin1(body));
 }
 
 TEST_F(MainWindowTest, CopyLogToClipboardDoesNothing) {
