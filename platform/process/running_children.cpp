@@ -89,37 +89,46 @@ Registry& Children() {
   return *registry;
 }
 
-std::uint64_t EventData(pid_t pid, int pidfd) {
-  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pid)) << 32) |
-         static_cast<std::uint32_t>(pidfd);
-}
-
-// The one reaper: waits on the descriptors of the children handed to it (a process
-// descriptor becomes readable when its process has ended) and reaps exactly those.
+// The one reaper: a thread that waits on the descriptors of the children handed to it (a
+// process descriptor becomes readable when its process has ended) and reaps exactly those.
+// It starts with the first child handed over and ends when it has reaped the last one, so
+// that an idle server holds no thread and no descriptor for it.
 class Reaper {
  public:
   // False when no reaper can be had (no epoll instance, no thread).
   bool HandOver(pid_t pid, int pidfd) {
-    std::call_once(started_, [this] { Start(); });
-    if (epoll_ < 0) return false;
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.u64 = EventData(pid, pidfd);
-    return ::epoll_ctl(epoll_, EPOLL_CTL_ADD, pidfd, &event) == 0;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (epoll_ < 0) return Start(pid, pidfd);
+    if (!Watch(epoll_, pid, pidfd)) return false;
+    ++handed_;
+    return true;
   }
 
  private:
-  void Start() {
-    int epoll = ::epoll_create1(EPOLL_CLOEXEC);
-    if (epoll < 0) return;
-    try {
-      std::thread([epoll] { Run(epoll); }).detach();
-      epoll_ = epoll;
-    } catch (const std::system_error&) {
-      ::close(epoll);
-    }
+  static bool Watch(int epoll, pid_t pid, int pidfd) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pid)) << 32) |
+                     static_cast<std::uint32_t>(pidfd);
+    return ::epoll_ctl(epoll, EPOLL_CTL_ADD, pidfd, &event) == 0;
   }
-  static void Run(int epoll) {
+  // Under the lock: the thread starts with its first child already watched.
+  bool Start(pid_t pid, int pidfd) {
+    int epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    if (epoll < 0) return false;
+    if (Watch(epoll, pid, pidfd)) {
+      try {
+        std::thread([this, epoll] { Run(epoll); }).detach();
+        epoll_ = epoll;
+        handed_ = 1;
+        return true;
+      } catch (const std::system_error&) {
+      }
+    }
+    ::close(epoll);
+    return false;
+  }
+  void Run(int epoll) {
     epoll_event events[64];
     for (;;) {
       int n = ::epoll_wait(epoll, events, 64, -1);
@@ -130,16 +139,44 @@ class Reaper {
         // Removed before the close: a copy of the descriptor may still be open elsewhere.
         ::epoll_ctl(epoll, EPOLL_CTL_DEL, pidfd, nullptr);
         Children().Forget(pid);
+        if (Reaped()) {
+          ::close(epoll);
+          return;
+        }
       }
     }
   }
-  std::once_flag started_;
+  // One child fewer; true when it was the last: the next child handed over starts a new
+  // thread.
+  bool Reaped() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (--handed_ > 0) return false;
+    epoll_ = -1;
+    return true;
+  }
+
+  std::mutex lock_;
   int epoll_ = -1;
+  std::size_t handed_ = 0;
 };
 
 Reaper& TheReaper() {
-  static Reaper* reaper = new Reaper;  // its thread runs until the process ends
+  static Reaper* reaper = new Reaper;  // lives until the process ends
   return *reaper;
+}
+
+// A child whose output ended with its exit can be reaped a moment later, one that runs on
+// cannot: the runner waits this long for the moment before it hands the child over.
+constexpr int kExitMomentMilliseconds = 50;
+
+// True when the child has been reaped at once or within the moment of its exit.
+bool ReapSoon(int pidfd) {
+  if (Reap(pidfd, Wait::kNoHang)) return true;
+  pollfd watched{pidfd, POLLIN, 0};
+  int n;
+  while ((n = ::poll(&watched, 1, kExitMomentMilliseconds)) < 0 && errno == EINTR) {
+  }
+  return n > 0 && Reap(pidfd, Wait::kNoHang);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -177,7 +214,7 @@ void ReapWhenEnded(pid_t pid) {
   // Until the child is handed over only this thread reaps it, so its descriptor stays open.
   int pidfd = Children().Find(pid);
   if (pidfd < 0) return;
-  if (!Reap(pidfd, Wait::kNoHang)) {
+  if (!ReapSoon(pidfd)) {
     if (TheReaper().HandOver(pid, pidfd)) return;  // reaped by the reaper once it ends
     Reap(pidfd, Wait::kUntilEnded);  // no reaper to spare: waiting is better than a zombie
   }

@@ -16,9 +16,10 @@ namespace platform {
 // the same).
 void RegisterChild(pid_t pid, int pidfd);
 
-// The child's output has ended. Reaps it now when it has ended; else hands it to the reaper,
-// one thread for all such children, started with the first of them, which reaps it when it
-// ends. Never waits for a child that runs on, unless no reaper can be had.
+// The child's output has ended. Reaps it when it has ended, or does so within a moment (an
+// output usually ends with the child's exit); else hands it to the reaper, one thread for all
+// such children while there are any, which reaps it when it ends. Never waits longer for a
+// child that runs on, unless no reaper can be had.
 void ReapWhenEnded(pid_t pid);
 
 // The children started and not reaped yet.

@@ -133,6 +133,16 @@ TEST_F(PipedProcess, LargeOutputArrivesWholeAndTheChildIsReaped) {
 // A process that has been reaped is gone; a zombie still exists.
 bool Exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
+// The threads of this process.
+std::size_t OwnThreadCount() {
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
 // RunPipedProcess on a thread of its own, so that a test sees whether it returns.
 class BackgroundRun {
  public:
@@ -164,6 +174,7 @@ TEST_F(PipedProcess, ChildThatClosesItsOutputAndGoesOnIsLeftToTheReaperAndReaped
 
     std::string hold = (folder_ / "hold").string();
     std::ofstream(hold) << "hold";
+    std::size_t threadsBefore = OwnThreadCount();
     pid_t child = -1;
     {
       BackgroundRun run(mode + ":" + hold);
@@ -183,6 +194,8 @@ TEST_F(PipedProcess, ChildThatClosesItsOutputAndGoesOnIsLeftToTheReaperAndReaped
     }
     EXPECT_TRUE(WaitFor([child] { return !Exists(child); })) << "left as a zombie: " << child;
     EXPECT_TRUE(WaitFor([] { return platform::RunningChildCount() == 0; }));
+    // With nothing left to reap, the reaper has gone too.
+    EXPECT_TRUE(WaitFor([threadsBefore] { return OwnThreadCount() == threadsBefore; }));
 
     int status = -1;
     EXPECT_EQ(::waitpid(sibling, &status, 0), sibling);
