@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/wait.h>
@@ -129,6 +130,7 @@ class Reaper {
     return false;
   }
   void Run(int epoll) {
+    ::pthread_setname_np(::pthread_self(), kReaperThreadName);
     epoll_event events[64];
     for (;;) {
       int n = ::epoll_wait(epoll, events, 64, -1);

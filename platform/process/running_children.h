@@ -11,6 +11,9 @@
 
 namespace platform {
 
+// The name of the reaper's thread, as /proc shows it.
+inline constexpr char kReaperThreadName[] = "child reaper";
+
 // Records a child just started; `pidfd` refers to it and belongs to the registry from here on.
 // When the program's end has already begun, the child is killed at once (it is reaped all
 // the same).

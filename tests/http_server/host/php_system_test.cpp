@@ -16,6 +16,7 @@
 #include "in_process_server.h"
 #include "platform/base/text.h"
 #include "platform/process/piped_process.h"
+#include "platform/process/running_children.h"
 #include "zeviq_test_support.h"
 
 namespace {
@@ -257,6 +258,9 @@ TEST_F(PhpRunner, ScriptsThatRunOnAfterTheirOutputCostOneReaperNotAThreadEach) {
       << ThreadCount(server.Pid()) << " threads:\n"
       << ThreadNames(server.Pid());
   for (pid_t pid : lingering.pids) ASSERT_TRUE(Exists(pid)) << pid;
+  std::string names = ThreadNames(server.Pid());
+  EXPECT_NE(names.find(std::string(platform::kReaperThreadName) + "\n"), std::string::npos)
+      << names;
   // Each is reaped once it ends: none is left as a zombie.
   for (pid_t pid : lingering.pids) ::kill(pid, SIGKILL);
   for (pid_t pid : lingering.pids)

@@ -133,12 +133,14 @@ TEST_F(PipedProcess, LargeOutputArrivesWholeAndTheChildIsReaped) {
 // A process that has been reaped is gone; a zombie still exists.
 bool Exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
-// The threads of this process.
-std::size_t OwnThreadCount() {
+// The threads of this process that carry the reaper's name.
+std::size_t OwnReaperThreads() {
   std::size_t count = 0;
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-    (void)entry;
-    ++count;
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == platform::kReaperThreadName) ++count;
   }
   return count;
 }
@@ -174,7 +176,6 @@ TEST_F(PipedProcess, ChildThatClosesItsOutputAndGoesOnIsLeftToTheReaperAndReaped
 
     std::string hold = (folder_ / "hold").string();
     std::ofstream(hold) << "hold";
-    std::size_t threadsBefore = OwnThreadCount();
     pid_t child = -1;
     {
       BackgroundRun run(mode + ":" + hold);
@@ -189,13 +190,14 @@ TEST_F(PipedProcess, ChildThatClosesItsOutputAndGoesOnIsLeftToTheReaperAndReaped
         child = static_cast<pid_t>(std::stol(result.output.substr(4)));
         EXPECT_EQ(result.output, "pid=" + std::to_string(child) + "\n");
         EXPECT_TRUE(Exists(child));
+        EXPECT_TRUE(WaitFor([] { return OwnReaperThreads() == 1; }));
       }
       std::filesystem::remove(hold);
     }
     EXPECT_TRUE(WaitFor([child] { return !Exists(child); })) << "left as a zombie: " << child;
     EXPECT_TRUE(WaitFor([] { return platform::RunningChildCount() == 0; }));
     // With nothing left to reap, the reaper has gone too.
-    EXPECT_TRUE(WaitFor([threadsBefore] { return OwnThreadCount() == threadsBefore; }));
+    EXPECT_TRUE(WaitFor([] { return OwnReaperThreads() == 0; }));
 
     int status = -1;
     EXPECT_EQ(::waitpid(sibling, &status, 0), sibling);

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -80,23 +81,28 @@ void Linger(const std::string& holdFile) {
   Hold(holdFile);
 }
 
-struct ThreadExit {
-  pthread_t first;
-  std::string holdFile;
-};
+// True once the first thread has ended: /proc then shows the leader of the group as a zombie.
+bool FirstThreadEnded() {
+  char stat[512] = "";
+  int fd = ::open(("/proc/self/task/" + std::to_string(::getpid()) + "/stat").c_str(), O_RDONLY);
+  if (fd < 0) return true;
+  ssize_t n = ::read(fd, stat, sizeof stat - 1);
+  ::close(fd);
+  const char* end = n > 0 ? std::strrchr(stat, ')') : nullptr;
+  return end == nullptr || end[2] == 'Z';
+}
 
-// The second thread lingers once the first has ended; the process ends with it.
-void* LingerAfterFirstThread(void* given) {
-  auto* start = static_cast<ThreadExit*>(given);
-  ::pthread_join(start->first, nullptr);
-  Linger(start->holdFile);
-  return nullptr;
+// The second thread lingers once the first has ended, then ends the process.
+void* LingerAfterFirstThread(void* holdFile) {
+  for (int round = 0; round < 12000 && !FirstThreadEnded(); ++round) ::usleep(1000);
+  Linger(*static_cast<std::string*>(holdFile));
+  ::_exit(0);  // a runtime's own thread may be left, so the process ends here
 }
 
 [[noreturn]] void EndFirstThread(const std::string& holdFile) {
-  static ThreadExit start{::pthread_self(), holdFile};
+  static std::string hold = holdFile;
   pthread_t second;
-  if (::pthread_create(&second, nullptr, LingerAfterFirstThread, &start) != 0) ::_exit(1);
+  if (::pthread_create(&second, nullptr, LingerAfterFirstThread, &hold) != 0) ::_exit(1);
   ::pthread_exit(nullptr);
 }
 
