@@ -18,7 +18,7 @@ namespace platform {
 namespace {
 
 // A pipe whose two ends close themselves on every exec; the child gets its ends only through
-// the dup2 actions of the spawn.
+// the dup2 calls it makes before its exec.
 struct Pipe {
   int read = -1;
   int write = -1;
