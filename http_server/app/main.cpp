@@ -12,11 +12,14 @@
 #include "http_server/console/main_form.h"
 #include "http_server/console/qt_console_bridge.h"
 #include "platform/os/process_setup.h"
+#include "platform/process/running_children.h"
 
 namespace {
 
 // How long the program's end waits for workers that are sending an answer.
 constexpr std::chrono::seconds kSendingWorkersWait{10};
+// How long interpreters still running at the end have after SIGTERM, before SIGKILL.
+constexpr std::chrono::seconds kInterpreterEndWait{2};
 
 TQtConsoleBridge* consoleBridge = nullptr;
 // Set by a signal or the session's end on the console thread; one that comes before the
@@ -63,6 +66,8 @@ int main(int argc, char** argv) {
   mainForm->FormDestroy();
   // A download under way arrives whole: workers sending an answer may finish it, for a while.
   mainForm->Server().State().SendingWorkers().WaitUntilNone(kSendingWorkersWait);
+  // Answers of interpreters still running can no longer be sent: none may run on as orphans.
+  platform::EndRunningChildren(kInterpreterEndWait);
   // Workers may still run, so the shared state is never destroyed.
   ::_exit(0);
 }

@@ -1,11 +1,23 @@
 #include "platform/os/process_setup.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <mutex>
+
 namespace platform {
+namespace {
+
+// The open-file limits the program was given, kept before the raise; written once at start.
+rlimit givenOpenFileLimit{};
+bool openFileLimitRaised = false;
+
+void RestoreInForkedChild() { RestoreGivenOpenFileLimit(); }
+
+}  // namespace
 
 void IgnoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
 
@@ -23,8 +35,20 @@ void EnsureStandardHandles() {
 void RaiseOpenFileLimit() {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+  rlimit given = limit;
   limit.rlim_cur = limit.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &limit);
+  if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  givenOpenFileLimit = given;
+  openFileLimitRaised = true;
+  // Children that others start for us (the browser through Qt) are forked too: the handler
+  // puts the given limit back in each of them before it runs another program.
+  static std::once_flag handlerInstalled;
+  std::call_once(handlerInstalled,
+                 [] { ::pthread_atfork(nullptr, nullptr, RestoreInForkedChild); });
+}
+
+void RestoreGivenOpenFileLimit() noexcept {
+  if (openFileLimitRaised) ::setrlimit(RLIMIT_NOFILE, &givenOpenFileLimit);
 }
 
 std::string RawCommandLine(int argc, char** argv) {

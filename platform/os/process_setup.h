@@ -13,8 +13,13 @@ void IgnoreBrokenPipes();
 void EnsureStandardHandles();
 // Raises the soft limit of open descriptors to the hard limit, so that one client's idle
 // connections cannot use up a desktop's low default and keep every other client waiting.
-// Silent: a limit already there, or one that cannot be raised, stays as it is.
+// Silent: a limit already there, or one that cannot be raised, stays as it is. The limit the
+// program was given is kept for its children: programs that use select() break past 1,024
+// descriptors, so every child the process forks starts with the given limit again.
 void RaiseOpenFileLimit();
+// Puts the open-file limit the program was given back, when RaiseOpenFileLimit raised it.
+// Async-signal-safe: made for a child between fork and exec.
+void RestoreGivenOpenFileLimit() noexcept;
 
 // The raw command-line text as the platform hands it over: the program path in double
 // quotes, then each further argument after one blank, as it stands.

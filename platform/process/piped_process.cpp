@@ -2,15 +2,15 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <system_error>
-#include <thread>
-#include <vector>
+
+#include "platform/os/process_setup.h"
+#include "platform/process/process_descriptor.h"
+#include "platform/process/running_children.h"
 
 extern char** environ;
 
@@ -18,7 +18,7 @@ namespace platform {
 namespace {
 
 // A pipe whose two ends close themselves on every exec; the child gets its ends only through
-// the dup2 actions of the spawn.
+// the dup2 calls it makes before its exec.
 struct Pipe {
   int read = -1;
   int write = -1;
@@ -41,118 +41,109 @@ void ClosePipe(Pipe& pipe) {
   CloseIfOpen(pipe.write);
 }
 
-// Standard input from the input pipe, output and error on the output pipe, every other
-// descriptor closed.
-bool PrepareHandles(posix_spawn_file_actions_t& actions, const Pipe& input, const Pipe& output,
-                    const std::string& workDir) {
-  if (posix_spawn_file_actions_init(&actions) != 0) return false;
-  bool ok = posix_spawn_file_actions_adddup2(&actions, input.read, STDIN_FILENO) == 0 &&
-            posix_spawn_file_actions_adddup2(&actions, output.write, STDOUT_FILENO) == 0 &&
-            posix_spawn_file_actions_adddup2(&actions, output.write, STDERR_FILENO) == 0 &&
-            posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;
-  if (ok && !workDir.empty())
-    ok = posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str()) == 0;
-  if (!ok) posix_spawn_file_actions_destroy(&actions);
-  return ok;
+// What the child needs between fork and exec, all made before the fork: the child may call
+// only async-signal-safe functions there, since other threads of the server may hold locks.
+struct ChildStart {
+  const char* program;
+  char** argv;
+  const char* workDir;  // nullptr: the server's own folder
+  int input;
+  int output;
+};
+
+// dup2 onto the standard handle; a descriptor that already is that handle loses its
+// close-on-exec flag instead.
+bool PlaceOn(int fd, int standard) {
+  if (fd != standard) return ::dup2(fd, standard) == standard;
+  return ::fcntl(fd, F_SETFD, 0) == 0;
 }
 
-// The server ignores SIGPIPE and its threads may block signals; the child starts with the
-// default disposition of SIGPIPE and an empty signal mask.
-bool PrepareSignals(posix_spawnattr_t& attributes) {
-  if (posix_spawnattr_init(&attributes) != 0) return false;
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  bool ok =
-      posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
-      posix_spawnattr_setsigdefault(&attributes, &defaults) == 0 &&
-      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
-  if (!ok) posix_spawnattr_destroy(&attributes);
-  return ok;
+// Every descriptor above the standard handles closed, so the child inherits none of ours.
+void CloseAboveStandardHandles() {
+  if (::close_range(STDERR_FILENO + 1, ~0U, 0) == 0) return;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  for (rlim_t fd = STDERR_FILENO + 1; fd < limit.rlim_cur; ++fd) ::close(static_cast<int>(fd));
 }
 
-// The child's process id, or -1 when it could not be started.
-pid_t Spawn(const std::string& program, const std::string& argument, const std::string& workDir,
-            const Pipe& input, const Pipe& output) {
-  posix_spawn_file_actions_t actions;
-  if (!PrepareHandles(actions, input, output, workDir)) return -1;
-  posix_spawnattr_t attributes;
-  if (!PrepareSignals(attributes)) {
-    posix_spawn_file_actions_destroy(&actions);
-    return -1;
+// The server ignores SIGPIPE and catches the signals that end it; the child starts with the
+// default disposition of SIGPIPE and of every caught signal (an ignored one stays ignored,
+// as exec keeps it) and an empty signal mask.
+void DefaultSignals() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction action {};
+    if (::sigaction(sig, nullptr, &action) != 0) continue;
+    bool caught = action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+    if (!caught && sig != SIGPIPE) continue;
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigaction(sig, &byDefault, nullptr);
   }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// In the child: standard input from the input pipe, output and error on the output pipe,
+// every other descriptor closed, the working folder, the open-file limit the server was
+// given, default signals, then the program. Ends with 127 when any step fails.
+[[noreturn]] void RunChild(const ChildStart& start) {
+  if (!PlaceOn(start.input, STDIN_FILENO) || !PlaceOn(start.output, STDOUT_FILENO) ||
+      !PlaceOn(start.output, STDERR_FILENO))
+    ::_exit(127);
+  CloseAboveStandardHandles();
+  if (start.workDir != nullptr && ::chdir(start.workDir) != 0) ::_exit(127);
+  RestoreGivenOpenFileLimit();
+  DefaultSignals();
+  ::execve(start.program, start.argv, environ);
+  ::_exit(127);
+}
+
+// Forks the child with every signal blocked, so that no handler of the server runs in it
+// before its signals are back to their defaults. The child's process id, or -1.
+pid_t Fork(const ChildStart& start) {
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  pid_t pid = ::fork();
+  if (pid == 0) RunChild(start);
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return pid;
+}
+
+// A started child: registered (reaped through the registry), or, when no process descriptor
+// could be had, one that the runner waits for itself.
+struct StartedChild {
+  enum class Reaping { kRegistered, kByRunner };
+  pid_t pid = -1;  // -1: not started
+  Reaping reaping = Reaping::kRegistered;
+};
+
+// Starts the child and registers it. A child that starts but cannot run the program (a
+// missing program or folder) ends at once without a byte of output.
+StartedChild Spawn(const std::string& program, const std::string& argument,
+                   const std::string& workDir, const Pipe& input, const Pipe& output) {
   std::string childArgument = ChildArgument(argument);
   char* argv[] = {const_cast<char*>(program.c_str()), childArgument.data(), nullptr};
-  pid_t pid = -1;
-  int failed = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  return failed == 0 ? pid : -1;
+  ChildStart start{program.c_str(), argv, workDir.empty() ? nullptr : workDir.c_str(), input.read,
+                   output.write};
+  pid_t pid = Fork(start);
+  if (pid <= 0) return {};
+  // Nobody reaps the child before this thread asks for it, so its id names no other process.
+  int pidfd = OpenProcessDescriptor(pid);
+  if (pidfd < 0) return {pid, StartedChild::Reaping::kByRunner};
+  RegisterChild(pid, pidfd);
+  return {pid, StartedChild::Reaping::kRegistered};
 }
 
-void Reap(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-}
-
-// The kernel marks a task as exiting before it closes its descriptors, so a child whose end
-// of output came from its exit already carries the mark when the read loop sees that end.
-constexpr unsigned long kTaskExiting = 0x4;
-
-// The status line of a process as /proc shows it; empty when it cannot be read.
-std::string ProcessStat(pid_t pid) {
-  std::string path = "/proc/" + std::to_string(pid) + "/stat";
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  char buffer[512];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) < 0 && errno == EINTR) {
-  }
-  ::close(fd);
-  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-}
-
-// True when the child has begun to exit (or is a zombie already): waiting for it then takes
-// no time. False when it is still running, or when /proc cannot tell.
-bool IsEnding(pid_t pid) {
-  std::string stat = ProcessStat(pid);
-  // The name in parentheses may hold blanks; the fields are counted from its end: the
-  // state, then parent, group, session, terminal, terminal group, then the flags.
-  std::size_t at = stat.rfind(')');
-  if (at == std::string::npos) return false;
-  std::vector<std::string> fields;
-  std::size_t start = at + 1;
-  while (fields.size() < 7) {
-    start = stat.find_first_not_of(' ', start);
-    if (start == std::string::npos) return false;
-    std::size_t stop = std::min(stat.find(' ', start), stat.size());
-    fields.push_back(stat.substr(start, stop - start));
-    start = stop;
-  }
-  const std::string& state = fields[0];
-  if (state == "Z" || state == "X") return true;
-  unsigned long flags = 0;
-  for (char c : fields[6]) {
-    if (c < '0' || c > '9') return false;
-    flags = flags * 10 + static_cast<unsigned long>(c - '0');
-  }
-  return (flags & kTaskExiting) != 0;
-}
-
-// A child whose output has ended is reaped at once when it is ending anyway, which is the
-// usual case; one that closed its output and goes on running gets a thread of its own that
-// waits for exactly this child, so that nobody waits for it and no zombie is left.
-void ReapWithoutWaiting(pid_t pid) {
-  if (IsEnding(pid)) {
-    Reap(pid);
+void Reap(const StartedChild& child) {
+  if (child.pid <= 0) return;
+  if (child.reaping == StartedChild::Reaping::kRegistered) {
+    ReapWhenEnded(child.pid);
     return;
   }
-  try {
-    std::thread([pid] { Reap(pid); }).detach();
-  } catch (const std::system_error&) {
-    Reap(pid);  // no thread to spare: waiting is better than a zombie
+  int status = 0;
+  while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
   }
 }
 
@@ -188,21 +179,21 @@ PipedProcessOutput RunPipedProcess(const std::string& program, const std::string
     ClosePipe(input);
     return {};
   }
-  pid_t pid = Spawn(program, argument, workDir, input, output);
+  StartedChild child = Spawn(program, argument, workDir, input, output);
   // From here only the child holds the write end of the output pipe, so the pipe reports its
   // end when the child has ended. Nothing is ever written to the child's input, so its write
   // end closes too: a child that reads its input sees the end at once instead of waiting.
   CloseIfOpen(output.write);
   ClosePipe(input);
   PipedProcessOutput result;
-  if (pid > 0) {
+  if (child.pid > 0) {
     int fd = output.read;
     result = ReadAllPieces(
         [fd](char* buffer, std::size_t capacity) { return ::read(fd, buffer, capacity); });
   }
   // Closing the read end first ends a child that still writes after a read error.
   ClosePipe(output);
-  if (pid > 0) ReapWithoutWaiting(pid);
+  Reap(child);
   return result;
 }
 

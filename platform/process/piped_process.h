@@ -26,12 +26,13 @@ inline constexpr std::size_t kPipeReadPiece = 16;
 
 // Starts `program` with `argument` as its only argument (an argument beginning with "-" gets
 // "./" in front, so that it is always taken as a path), in the folder `workDir` when that is
-// not empty, with this process's environment. The child's standard output and error share
-// one pipe and its standard input is an empty pipe; it inherits no other descriptor. Reads
-// until the output ends and returns then: it never waits for a child that goes on running
-// after it closed its output. The child is reaped before the return when it is already
-// ending, else by a thread that waits for that one child alone. A child that cannot be
-// started yields an empty output that ends with kEndOfFile.
+// not empty, with this process's environment and the open-file limit the process was given.
+// The child's standard output and error share one pipe and its standard input is an empty
+// pipe; it inherits no other descriptor. Reads until the output ends and returns then: it
+// never waits for a child that goes on running after it closed its output. The child is
+// reaped before the return when it has ended, else by the one reaper of all such children
+// (see running_children.h). A child that cannot be started yields an empty output that ends
+// with kEndOfFile.
 PipedProcessOutput RunPipedProcess(const std::string& program, const std::string& argument,
                                    const std::string& workDir);
 

@@ -1,17 +1,22 @@
 // The PHP runner through the real server and the real PHP CGI interpreter; a missing
 // interpreter with the server core in-process and a recording console.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "build_config.h"
 #include "host_test_support.h"
 #include "in_process_server.h"
 #include "platform/base/text.h"
 #include "platform/process/piped_process.h"
+#include "platform/process/running_children.h"
 #include "zeviq_test_support.h"
 
 namespace {
@@ -160,6 +165,156 @@ TEST_F(PhpRunner, AnswerArrivesWhenTheOutputEndsAndTheScriptIsReapedOnceItEnds) 
   // The server goes on answering scripts.
   WriteFile(folder + "/x.php", "<?php echo 'after';");
   EXPECT_TRUE(EndsWith(Get("/x.php").bytes, "\r\n\r\nafter"));
+}
+
+// The number of threads of a process.
+std::size_t ThreadCount(pid_t pid) {
+  std::size_t count = 0;
+  DIR* dir = ::opendir(("/proc/" + std::to_string(pid) + "/task").c_str());
+  if (dir == nullptr) return 0;
+  while (dirent* entry = ::readdir(dir))
+    if (entry->d_name[0] != '.') ++count;
+  ::closedir(dir);
+  return count;
+}
+
+// The names of a process's threads, for a failure message.
+std::string ThreadNames(pid_t pid) {
+  std::string names;
+  std::string task = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = ::opendir(task.c_str());
+  if (dir == nullptr) return names;
+  while (dirent* entry = ::readdir(dir))
+    if (entry->d_name[0] != '.')
+      names += zeviq_test::ReadFile(task + "/" + entry->d_name + "/comm");
+  ::closedir(dir);
+  return names;
+}
+
+// The fields of /proc/<pid>/stat after the name: the state first, then the parent.
+std::vector<std::string> StatFields(pid_t pid) {
+  std::string stat = zeviq_test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t at = stat.rfind(')');
+  if (at == std::string::npos) return {};
+  std::vector<std::string> fields;
+  std::size_t start = at + 2;
+  while (start < stat.size() && fields.size() < 2) {
+    std::size_t stop = std::min(stat.find(' ', start), stat.size());
+    fields.push_back(stat.substr(start, stop - start));
+    start = stop + 1;
+  }
+  return fields;
+}
+
+// The children of a process, as /proc shows them.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  DIR* dir = ::opendir("/proc");
+  if (dir == nullptr) return children;
+  while (dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    auto pid = static_cast<pid_t>(std::stol(entry->d_name));
+    std::vector<std::string> fields = StatFields(pid);
+    if (fields.size() == 2 && fields[1] == std::to_string(parent)) children.push_back(pid);
+  }
+  ::closedir(dir);
+  return children;
+}
+
+// A process that has exited: gone, or a zombie its new parent has not reaped yet.
+bool HasEnded(pid_t pid) {
+  if (!Exists(pid)) return true;
+  std::vector<std::string> fields = StatFields(pid);
+  return fields.empty() || fields[0] == "Z";
+}
+
+// Kills the listed processes at the end, when a failed test left them running.
+struct KillAtEnd {
+  std::vector<pid_t> pids;
+  ~KillAtEnd() {
+    for (pid_t pid : pids) ::kill(pid, SIGKILL);
+  }
+};
+
+TEST_F(PhpRunner, ScriptsThatRunOnAfterTheirOutputCostOneReaperNotAThreadEach) {
+  // Each script writes its process id, then becomes a sleep in the same process that has
+  // closed the output and error it shared with the interpreter.
+  WriteFile(folder + "/linger.php",
+            "<?php echo 'pid ', getmypid();\n"
+            "while (ob_get_level() > 0) ob_end_flush();\nflush();\n"
+            "pcntl_exec('/bin/sh', ['-c', 'exec >&- 2>&-; exec sleep 120']);\n");
+  StartServer();
+  KillAtEnd lingering;
+  for (int i = 0; i < 200; ++i) {
+    RawReply reply = Get("/linger.php");
+    std::size_t at = reply.bytes.rfind("\r\n\r\npid ");
+    ASSERT_NE(at, std::string::npos) << reply.bytes;
+    lingering.pids.push_back(static_cast<pid_t>(std::stol(reply.bytes.substr(at + 8))));
+  }
+  // Every child still runs, and the server holds a handful of threads beside Qt's own pool
+  // (at most one a core), not one a child.
+  std::size_t bound = 16 + std::thread::hardware_concurrency();
+  EXPECT_TRUE(zeviq_test::WaitFor([&] { return ThreadCount(server.Pid()) <= bound; }))
+      << ThreadCount(server.Pid()) << " threads:\n"
+      << ThreadNames(server.Pid());
+  for (pid_t pid : lingering.pids) ASSERT_TRUE(Exists(pid)) << pid;
+  std::string names = ThreadNames(server.Pid());
+  EXPECT_NE(names.find(std::string(platform::kReaperThreadName) + "\n"), std::string::npos)
+      << names;
+  // Each is reaped once it ends: none is left as a zombie.
+  for (pid_t pid : lingering.pids) ::kill(pid, SIGKILL);
+  for (pid_t pid : lingering.pids)
+    EXPECT_TRUE(zeviq_test::WaitFor([pid] { return !Exists(pid); })) << "a zombie: " << pid;
+  EXPECT_TRUE(ChildrenOf(server.Pid()).empty());
+}
+
+TEST_F(PhpRunner, ScriptGetsTheOpenFileLimitTheServerWasGiven) {
+  WriteFile(folder + "/limits.php",
+            "<?php $l = posix_getrlimit(); echo 'soft ', $l['soft openfiles'];");
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  if (before.rlim_max <= 1024) GTEST_SKIP() << "the hard limit allows no raise";
+  rlimit given{1024, before.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &given), 0);
+  StartServer();
+  ::setrlimit(RLIMIT_NOFILE, &before);
+  // The server itself has raised its limit; the interpreter starts with the given one.
+  std::string limits = zeviq_test::ReadFile("/proc/" + std::to_string(server.Pid()) + "/limits");
+  std::string hard = std::to_string(before.rlim_max);
+  EXPECT_NE(limits.find("Max open files            " + hard + " "), std::string::npos) << limits;
+  RawReply reply = Get("/limits.php");
+  EXPECT_TRUE(EndsWith(reply.bytes, "\r\n\r\nsoft 1024")) << reply.bytes;
+}
+
+TEST_F(PhpRunner, InterpreterStillRunningHasEndedWhenTheServerHas) {
+  struct Row {
+    std::string name, setUp;
+  } rows[] = {
+      {"plain", ""},
+      {"ignores SIGTERM", "pcntl_signal(SIGTERM, SIG_IGN);"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    zeviq_test::ServerProcess ownServer;
+    std::string own = host_test::RealPath(ownServer.Folder());
+    WriteFile(own + "/index.htm", "<p>home</p>");
+    // The script runs as long as its hold file exists (at most two minutes).
+    const std::string hold = own + "/hold";
+    WriteFile(hold, "");
+    WriteFile(own + "/slow.php", "<?php " + row.setUp + " touch('" + hold +
+                                     ".ready');\n"
+                                     "for ($i = 0; $i < 12000 && file_exists('" +
+                                     hold + "'); $i++) usleep(10000);\n");
+    ASSERT_TRUE(ownServer.Start({own + "/index.htm"})) << ownServer.Output();
+    std::thread client([&ownServer] { Exchange(ownServer.Port(), GetRequest("/slow.php")); });
+    EXPECT_TRUE(zeviq_test::WaitFor([&] { return zeviq_test::FileExists(hold + ".ready"); }));
+    std::vector<pid_t> interpreters = ChildrenOf(ownServer.Pid());
+    EXPECT_EQ(interpreters.size(), 1u);
+    EXPECT_EQ(ownServer.Stop(), 0);
+    for (pid_t pid : interpreters) EXPECT_TRUE(HasEnded(pid)) << "runs on: " << pid;
+    std::remove(hold.c_str());
+    client.join();
+  }
 }
 
 TEST(PhpRunnerWithoutInterpreter, ClientGetsNoByteAndTheServerGoesOn) {

@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/os/process_setup.h"
+#include "platform/process/running_children.h"
 
 extern char** environ;
 
@@ -101,15 +107,6 @@ TEST_F(PipedProcess, ChildThatCannotStartGivesEmptyOutputAtEndOfFile) {
   }
 }
 
-TEST_F(PipedProcess, LargeOutputArrivesWholeAndTheChildIsReaped) {
-  auto result = RunPipedProcess(kProbe, "big", "");
-  EXPECT_EQ(result.output, std::string(100000, 'x'));
-  // Every child has been waited for: none is left, not even as a zombie.
-  errno = 0;
-  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
-  EXPECT_EQ(errno, ECHILD);
-}
-
 // Checks the condition again and again, for at most 30 s.
 bool WaitFor(const std::function<bool()>& condition) {
   for (int round = 0; round < 3000; ++round) {
@@ -119,31 +116,108 @@ bool WaitFor(const std::function<bool()>& condition) {
   return condition();
 }
 
+// True when this process has no child at all, not even a zombie; it reaps none.
+bool NoChildLeft() {
+  siginfo_t info{};
+  return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == -1 && errno == ECHILD;
+}
+
+TEST_F(PipedProcess, LargeOutputArrivesWholeAndTheChildIsReaped) {
+  auto result = RunPipedProcess(kProbe, "big", "");
+  EXPECT_EQ(result.output, std::string(100000, 'x'));
+  // Every child is waited for: none is left, not even as a zombie.
+  EXPECT_TRUE(WaitFor(NoChildLeft));
+  EXPECT_EQ(platform::RunningChildCount(), 0u);
+}
+
 // A process that has been reaped is gone; a zombie still exists.
 bool Exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
-TEST_F(PipedProcess, ChildThatClosesItsOutputAndGoesOnIsReapedLaterByItsOwnWaiter) {
-  // A child of the test's own, ended already: no waiter of the runner may take it.
-  char trueProgram[] = "/bin/true";
-  char* trueArgv[] = {trueProgram, nullptr};
-  pid_t sibling = -1;
-  ASSERT_EQ(::posix_spawn(&sibling, trueProgram, nullptr, nullptr, trueArgv, environ), 0);
+// The threads of this process that carry the reaper's name.
+std::size_t OwnReaperThreads() {
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(entry.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == platform::kReaperThreadName) ++count;
+  }
+  return count;
+}
 
-  std::string hold = (folder_ / "hold").string();
-  std::ofstream(hold) << "hold";
-  auto result = RunPipedProcess(kProbe, "linger:" + hold, "");
-  EXPECT_EQ(result.end, PipeEnd::kEndOfFile);
-  ASSERT_TRUE(result.output.starts_with("pid=")) << result.output;
-  pid_t child = static_cast<pid_t>(std::stol(result.output.substr(4)));
-  EXPECT_EQ(result.output, "pid=" + std::to_string(child) + "\n");
-  // The output has ended but the child runs on as long as the hold file exists.
-  EXPECT_TRUE(Exists(child));
-  std::filesystem::remove(hold);
-  EXPECT_TRUE(WaitFor([child] { return !Exists(child); })) << "left as a zombie: " << child;
+// RunPipedProcess on a thread of its own, so that a test sees whether it returns.
+class BackgroundRun {
+ public:
+  explicit BackgroundRun(const std::string& argument)
+      : thread_([this, argument] {
+          result_ = RunPipedProcess(kProbe, argument, "");
+          done_ = true;
+        }) {}
+  ~BackgroundRun() { thread_.join(); }
+  bool Done() const { return done_; }
+  const platform::PipedProcessOutput& Result() const { return result_; }
 
-  int status = -1;
-  EXPECT_EQ(::waitpid(sibling, &status, 0), sibling);
-  EXPECT_TRUE(WIFEXITED(status));
+ private:
+  platform::PipedProcessOutput result_;
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+TEST_F(PipedProcess, ChildThatClosesItsOutputAndGoesOnIsLeftToTheReaperAndReapedLater) {
+  // "thread-exit": the child's first thread has ended, and its second one closes the output
+  // and runs on.
+  for (std::string mode : {"linger", "thread-exit"}) {
+    SCOPED_TRACE(mode);
+    // A child of the test's own, ended already: the reaper may not take it.
+    char trueProgram[] = "/bin/true";
+    char* trueArgv[] = {trueProgram, nullptr};
+    pid_t sibling = -1;
+    ASSERT_EQ(::posix_spawn(&sibling, trueProgram, nullptr, nullptr, trueArgv, environ), 0);
+
+    std::string hold = (folder_ / "hold").string();
+    std::ofstream(hold) << "hold";
+    pid_t child = -1;
+    {
+      BackgroundRun run(mode + ":" + hold);
+      // The output has ended but the child runs on as long as the hold file exists: the run
+      // returns all the same.
+      bool returned = WaitFor([&run] { return run.Done(); });
+      EXPECT_TRUE(returned) << "the run waits for the child";
+      if (returned) {
+        const auto& result = run.Result();
+        EXPECT_EQ(result.end, PipeEnd::kEndOfFile);
+        ASSERT_TRUE(result.output.starts_with("pid=")) << result.output;
+        child = static_cast<pid_t>(std::stol(result.output.substr(4)));
+        EXPECT_EQ(result.output, "pid=" + std::to_string(child) + "\n");
+        EXPECT_TRUE(Exists(child));
+        EXPECT_TRUE(WaitFor([] { return OwnReaperThreads() == 1; }));
+      }
+      std::filesystem::remove(hold);
+    }
+    EXPECT_TRUE(WaitFor([child] { return !Exists(child); })) << "left as a zombie: " << child;
+    EXPECT_TRUE(WaitFor([] { return platform::RunningChildCount() == 0; }));
+    // With nothing left to reap, the reaper has gone too.
+    EXPECT_TRUE(WaitFor([] { return OwnReaperThreads() == 0; }));
+
+    int status = -1;
+    EXPECT_EQ(::waitpid(sibling, &status, 0), sibling);
+    EXPECT_TRUE(WIFEXITED(status));
+  }
+}
+
+TEST_F(PipedProcess, ChildStartsWithTheOpenFileLimitTheProcessWasGiven) {
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+  if (before.rlim_max <= 1024) GTEST_SKIP() << "the hard limit allows no raise";
+  rlimit given{1024, before.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &given), 0);
+  platform::RaiseOpenFileLimit();
+  rlimit raised{};
+  ::getrlimit(RLIMIT_NOFILE, &raised);
+  auto result = RunPipedProcess(kProbe, "x", "");
+  ::setrlimit(RLIMIT_NOFILE, &before);
+  EXPECT_EQ(raised.rlim_cur, before.rlim_max);
+  EXPECT_TRUE(Contains(result.output, "\nnofile=1024\n")) << result.output;
 }
 
 // A scripted reader: each step answers a byte count (its text) or fails with an errno.
