@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <ctime>
 
 #include "http_server/console/console_byte_text.h"
@@ -36,10 +37,13 @@ namespace {
 
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
-std::vector<std::string> SortedRows(const std::vector<std::string>& rows) {
-  platform::StringList sorted(platform::StringList::Order::kSorted);
-  for (const std::string& row : rows) sorted.Add(row);
-  return sorted.Lines();
+// The rows in the order a sorted string list keeps them (equal rows in their order): one sort,
+// not one insertion a row, so a long blocked list costs n log n each time it changes.
+std::vector<std::string> SortedRows(std::vector<std::string> rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
+    return text::CompareText(a, b) < 0;
+  });
+  return rows;
 }
 
 QPushButton* NamedButton(const char* name, const char* caption) {
