@@ -1,7 +1,8 @@
 #include "http_server/core/sock_util.h"
 
 #include <algorithm>
-#include <vector>
+#include <optional>
+#include <string_view>
 
 #include "platform/base/exceptions.h"
 #include "platform/base/int_notation.h"
@@ -103,9 +104,13 @@ TRequestLine SplitRequestLine(const std::string& line) {
   return parts;
 }
 
-int32_t FindContentLength(const std::vector<std::string>& lines) {
-  for (const std::string& raw : lines) {
-    std::string line = text::Trim(raw);
+// The first line of the received text, the request line included, that names a length
+// gives it. The lines are looked at one by one: a length in the header ends the search before
+// the body, which may be many thousand bytes.
+int32_t FindContentLength(std::string_view received) {
+  platform::LineCursor lines(received);
+  while (std::optional<std::string_view> raw = lines.Next()) {
+    std::string line = text::Trim(*raw);
     if (text::UpperCase(text::Copy(line, 1, 15)) != "CONTENT-LENGTH:") continue;
     return platform::StrToInt(text::Copy(line, 16, 10));
   }
@@ -115,10 +120,10 @@ int32_t FindContentLength(const std::vector<std::string>& lines) {
 }  // namespace
 
 THttpRequest ParseHttpRequest(const std::string& r) {
-  std::vector<std::string> lines = platform::SplitLines(r);
-  if (lines.empty()) platform::ThrowListIndex(0);
+  std::optional<std::string_view> firstLine = platform::LineCursor(r).Next();
+  if (!firstLine) platform::ThrowListIndex(0);
   THttpRequest request;
-  TRequestLine requestLine = SplitRequestLine(lines[0]);
+  TRequestLine requestLine = SplitRequestLine(std::string(*firstLine));
   request.Method = requestLine.method;
   std::string target = requestLine.target;
   SubstituteAll(target, "\\", "/");
@@ -134,9 +139,9 @@ THttpRequest ParseHttpRequest(const std::string& r) {
   const long long length = static_cast<long long>(r.size());
   std::size_t blankLine = r.find("\r\n\r\n");
   const long long e = blankLine == std::string::npos ? length : static_cast<long long>(blankLine) + 1;
-  const long long headerStart = static_cast<long long>(lines[0].size()) + 3;
+  const long long headerStart = static_cast<long long>(firstLine->size()) + 3;
   request.Headers = text::Copy(r, headerStart, e - headerStart);
-  request.ContentLength = FindContentLength(lines);
+  request.ContentLength = FindContentLength(r);
 
   const bool hasBodyBytes = blankLine != std::string::npos && e + 4 <= length;
   request.BodyReceived = hasBodyBytes ? static_cast<std::size_t>(length - (e + 3)) : 0;

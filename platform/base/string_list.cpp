@@ -12,21 +12,28 @@
 
 namespace platform {
 
+LineCursor::LineCursor(std::string_view text) : text_(text) {}
+
+std::optional<std::string_view> LineCursor::Next() {
+  // A NUL ends the text, as it ends a string the platform hands on.
+  auto endsText = [this](std::size_t at) { return at == text_.size() || text_[at] == '\0'; };
+  const std::size_t start = at_;
+  std::size_t e = start;
+  while (!endsText(e) && text_[e] != '\r' && text_[e] != '\n') ++e;
+  if (endsText(e)) {
+    at_ = text_.size();
+    if (e == start) return std::nullopt;
+    return text_.substr(start, e - start);
+  }
+  at_ = e + 1;
+  if (text_[e] == '\r' && at_ < text_.size() && text_[at_] == '\n') ++at_;
+  return text_.substr(start, e - start);
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
   std::vector<std::string> lines;
-  std::size_t nul = text.find('\0');
-  if (nul != std::string_view::npos) text = text.substr(0, nul);
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t e = text.find_first_of("\r\n", i);
-    if (e == std::string_view::npos) {
-      lines.emplace_back(text.substr(i));
-      break;
-    }
-    lines.emplace_back(text.substr(i, e - i));
-    i = e + 1;
-    if (text[e] == '\r' && i < text.size() && text[i] == '\n') ++i;
-  }
+  LineCursor cursor(text);
+  while (std::optional<std::string_view> line = cursor.Next()) lines.emplace_back(*line);
   return lines;
 }
 

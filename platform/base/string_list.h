@@ -4,6 +4,7 @@
 // does (ASCII letters compared without regard to case) and allows duplicates.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,20 @@ class StringList {
 
 // The platform's line splitting on its own, for callers that split received text.
 std::vector<std::string> SplitLines(std::string_view text);
+
+// The lines SplitLines gives, one at a time and as views into the text, for a caller that
+// needs only the first few lines of a long text: nothing is copied, and the text beyond the
+// last line asked for is not scanned.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text);
+  // The next line; nullopt once every line has been given.
+  std::optional<std::string_view> Next();
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
 
 // Whole-file byte I/O with the platform's errors (EFOpenError, EFCreateError). WriteFile
 // replaces the file atomically as SaveToFile does.

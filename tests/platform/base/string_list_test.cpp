@@ -23,7 +23,14 @@ TEST(StringList, SplitsAtEveryLineEnd) {
       {std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}},
       {std::string("\0a", 2), {}},
   };
-  for (const auto& r : rows) EXPECT_EQ(platform::SplitLines(r.text), r.lines) << r.text;
+  for (const auto& r : rows) {
+    EXPECT_EQ(platform::SplitLines(r.text), r.lines) << r.text;
+    platform::LineCursor cursor(r.text);
+    std::vector<std::string> oneByOne;
+    while (std::optional<std::string_view> line = cursor.Next()) oneByOne.emplace_back(*line);
+    EXPECT_EQ(oneByOne, r.lines) << r.text;
+    EXPECT_FALSE(cursor.Next()) << r.text;
+  }
 }
 
 TEST(StringList, TextEndsEveryLineWithCrLf) {
