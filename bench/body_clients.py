@@ -2,8 +2,10 @@
 """Clients that post long multipart bodies to the server's main page on 127.0.0.1.
 
 in-flight PORT PID CLIENTS MIB: CLIENTS clients each send all of a body of MIB MiB but its
-last bytes, wait until all have, then send the rest and read their answers. Prints the growth
-of the server's peak resident size over the run, in MiB.
+last bytes, wait until all have, then send the rest and read their answers. Each client comes
+from an address of its own (127.0.0.1, 127.0.0.2, ...), since the bodies on their way from one
+address are bounded together. Prints the growth of the server's peak resident size over the
+run, in MiB.
 
 one-byte-first PORT PID MIB RUNS: the server's CPU time for one body of MIB MiB sent at once
 and for the same body sent after a first piece of one byte, the median of RUNS each. Prints
@@ -58,9 +60,10 @@ def in_flight(port, pid, clients, mib):
     all_sent = threading.Barrier(clients)
     failures = []
 
-    def client():
+    def client(number):
         try:
-            with socket.create_connection(("127.0.0.1", port)) as sock:
+            source = (f"127.0.0.{number % 250 + 1}", 0)
+            with socket.create_connection(("127.0.0.1", port), source_address=source) as sock:
                 sock.sendall(head + body[:-held_back])
                 all_sent.wait()
                 sock.sendall(body[-held_back:])
@@ -75,7 +78,7 @@ def in_flight(port, pid, clients, mib):
     except OSError:
         pass
     before = status_kib(pid, "VmRSS")
-    threads = [threading.Thread(target=client) for _ in range(clients)]
+    threads = [threading.Thread(target=client, args=(n,)) for n in range(clients)]
     for thread in threads:
         thread.start()
     for thread in threads:
