@@ -3,19 +3,25 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <optional>
+#include <utility>
 
 #include "build_config.h"
 
 namespace platform {
 namespace {
 
-// Runs one iconv conversion; on a sequence it cannot convert, the caller's replacement is
-// appended and the input advances by skipBytes(remaining input).
-template <typename SkipFn>
-std::string Convert(const char* to, const char* from, std::string_view input,
-                    std::string_view replacement, SkipFn skipBytes) {
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+
+// Runs one iconv conversion. On a sequence it cannot convert, onError(cd, remaining input,
+// output) appends the replacement and tells how many bytes to skip (at least 1); the
+// conversion then goes on from there, so every byte is converted once. Nothing when the
+// system has no such converter.
+template <typename OnError>
+std::optional<std::string> Convert(const char* to, const char* from, std::string_view input,
+                                   OnError onError) {
   iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(input);
+  if (cd == kNoConverter) return std::nullopt;
   std::string out;
   out.reserve(input.size() * 2);
   char* in = const_cast<char*>(input.data());
@@ -29,8 +35,7 @@ std::string Convert(const char* to, const char* from, std::string_view input,
     if (r != static_cast<size_t>(-1)) break;
     if (errno == E2BIG) continue;
     // EILSEQ or EINVAL: an unconvertible or cut-off sequence.
-    out.append(replacement);
-    size_t skip = skipBytes(std::string_view(in, inLeft));
+    size_t skip = onError(cd, std::string_view(in, inLeft), out);
     in += skip;
     inLeft -= skip;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -49,15 +54,129 @@ size_t Utf8SequenceLength(std::string_view s) {
   return n;
 }
 
+// Whether the converter takes this byte, standing alone, for the start of a longer
+// character.
+bool BeginsLongerCharacter(iconv_t cd, char byte) {
+  char* in = &byte;
+  size_t inLeft = 1;
+  char buf[16];
+  char* outPtr = buf;
+  size_t outLeft = sizeof buf;
+  bool incomplete =
+      iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) && errno == EINVAL;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  return incomplete;
+}
+
+bool InRange(char byte, unsigned char low, unsigned char high) {
+  unsigned char b = static_cast<unsigned char>(byte);
+  return b >= low && b <= high;
+}
+
+// How many bytes at the start of rest, where the code page found no character, form one
+// undecodable unit. In a double-byte code page a byte from 0x81 to 0xFE is a lead byte (the
+// converter may lack the pairs of some of them, such as the user-defined ones of code page
+// 950) and takes the next byte with it when that byte may be a second byte.
+size_t UndecodableUnitLength(iconv_t cd, std::string_view rest, std::optional<bool>& doubleByte) {
+  if (rest.size() < 2 || !InRange(rest[0], 0x81, 0xFE) || !InRange(rest[1], 0x40, 0xFE)) return 1;
+  // 0xE0 is a lead byte in every double-byte ANSI code page (932, 936, 949, 950) and a
+  // letter in the single-byte ones.
+  if (!doubleByte) doubleByte = BeginsLongerCharacter(cd, '\xE0');
+  return *doubleByte ? 2 : 1;
+}
+
+// The text with every C1 control (U+0080 to U+009F) replaced. The code pages have no
+// character there: the converter hands such a byte through unchanged, as the control.
+std::string WithoutC1Controls(std::string utf8, std::string_view replacement) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    if (utf8[i] == '\xC2' && i + 1 < utf8.size() && InRange(utf8[i + 1], 0x80, 0x9F)) {
+      out.append(replacement);
+      ++i;
+    } else {
+      out.push_back(utf8[i]);
+    }
+  }
+  return out;
+}
+
+// The number of bytes of the well-formed UTF-8 sequence that starts s, 0 when none does
+// (the ranges of the Unicode standard's table of well-formed byte sequences).
+size_t WellFormedUtf8Length(std::string_view s) {
+  unsigned char c = static_cast<unsigned char>(s[0]);
+  if (c < 0x80) return 1;
+  size_t n = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) low = 0xA0;   // overlong below
+    if (c == 0xED) high = 0x9F;  // surrogates above
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) low = 0x90;   // overlong below
+    if (c == 0xF4) high = 0x8F;  // above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (s.size() < n || !InRange(s[1], low, high)) return 0;
+  for (size_t i = 2; i < n; ++i)
+    if (!InRange(s[i], 0x80, 0xBF)) return 0;
+  return n;
+}
+
 }  // namespace
 
 std::string AnsiFromUtf8(std::string_view utf8) {
-  return Convert(build_config::kAnsiCodePage, "UTF-8", utf8, "?", Utf8SequenceLength);
+  return Convert(build_config::kAnsiCodePage, "UTF-8", utf8,
+                 [](iconv_t, std::string_view rest, std::string& out) {
+                   out.push_back('?');
+                   return Utf8SequenceLength(rest);
+                 })
+      .value_or(std::string(utf8));
 }
 
 std::string Utf8FromAnsi(std::string_view ansi) {
-  return Convert("UTF-8", build_config::kAnsiCodePage, ansi, "\xEF\xBF\xBD",
-                 [](std::string_view) -> size_t { return 1; });
+  return Convert("UTF-8", build_config::kAnsiCodePage, ansi,
+                 [](iconv_t, std::string_view, std::string& out) -> size_t {
+                   out.append("\xEF\xBF\xBD");
+                   return 1;
+                 })
+      .value_or(std::string(ansi));
+}
+
+bool IsUtf8(std::string_view text) {
+  while (!text.empty()) {
+    size_t n = WellFormedUtf8Length(text);
+    if (n == 0) return false;
+    text.remove_prefix(n);
+  }
+  return true;
+}
+
+std::string Utf8FromUtf8OrAnsi(std::string_view text, std::string_view replacement) {
+  if (IsUtf8(text)) return std::string(text);
+  std::optional<bool> doubleByte;
+  std::optional<std::string> utf8 =
+      Convert("UTF-8", build_config::kAnsiCodePage, text,
+              [&](iconv_t cd, std::string_view rest, std::string& out) {
+                size_t unit = UndecodableUnitLength(cd, rest, doubleByte);
+                for (size_t i = 0; i < unit; ++i) out.append(replacement);
+                return unit;
+              });
+  if (!utf8) {
+    // Without the code page's converter only ASCII bytes are known characters.
+    utf8.emplace();
+    for (char c : text)
+      if (InRange(c, 0x00, 0x7F))
+        utf8->push_back(c);
+      else
+        utf8->append(replacement);
+  }
+  return WithoutC1Controls(std::move(*utf8), replacement);
 }
 
 }  // namespace platform

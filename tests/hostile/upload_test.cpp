@@ -74,12 +74,20 @@ std::set<std::string> Listing(const std::string& folder) {
   return entries;
 }
 
-std::set<std::string> UploadsStartingWith(const std::string& prefix) {
+// The names of the upload folder's entries, byte for byte, that hold part.
+std::set<std::string> UploadsContaining(const std::string& part) {
   std::set<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(build_config::kUploadDir)) {
     std::string name = entry.path().filename().string();
-    if (name.rfind(prefix, 0) == 0) names.insert(name);
+    if (name.find(part) != std::string::npos) names.insert(name);
   }
+  return names;
+}
+
+std::set<std::string> UploadsStartingWith(const std::string& prefix) {
+  std::set<std::string> names;
+  for (const std::string& name : UploadsContaining(prefix))
+    if (name.starts_with(prefix)) names.insert(name);
   return names;
 }
 
@@ -87,10 +95,11 @@ class HostileUpload : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(site.Start()) << site.Server().Output();
-    prefix = "hostile-" + hostile::RandomHex(12) + "-";
+    token = hostile::RandomHex(12);
+    prefix = "hostile-" + token + "-";
   }
   void TearDown() override {
-    for (const std::string& name : UploadsStartingWith(prefix))
+    for (const std::string& name : UploadsContaining(token))
       ::unlink((std::string(build_config::kUploadDir) + name).c_str());
   }
   void Post(const std::string& label, const std::string& request) {
@@ -100,6 +109,8 @@ class HostileUpload : public testing::Test {
     return std::string(build_config::kUploadDir) + name;
   }
   HostileSite site;
+  // In the name of every file a test uploads, so that it is found and removed afterwards.
+  std::string token;
   std::string prefix;
 };
 
@@ -147,6 +158,40 @@ TEST_F(HostileUpload, NamesWithoutAUsableBaseNameWriteNothing) {
   EXPECT_EQ(UploadsStartingWith(prefix), std::set<std::string>{});
   EXPECT_FALSE(fs::exists(site.SiteFolder() + "/" + nul));
   EXPECT_EQ(Listing(site.SettingsFolder()), settingsBefore);
+}
+
+TEST_F(HostileUpload, ClientFileNamesAreSavedUnderTheirCharactersInUtf8) {
+  // The pages are code page 950 text, so browsers post file names in it; scripts post UTF-8.
+  // Each name is the client's bytes around a tag of the row (ASCII, after a whole character)
+  // before its extension, so that whatever the server saves is found by the tag.
+  struct NameRow {
+    const char* label;
+    std::string clientStem;
+    std::string savedStem;
+  };
+  const NameRow rows[] = {
+      {"a name in code page 950", "\xB3\xF8\xA7\x69 2024", "報告 2024"},
+      {"a second byte 0x5C in code page 950", "\xA5\x5C\xBD\xD2", "功課"},
+      {"a Windows path in code page 950", "C:\\\xB8\xEA\xAE\xC6\\\xB3\x5C\xA5\x69", "許可"},
+      {"an unmapped pair with a second byte 0x5C", "\xFA\x5Cx", "__x"},
+      {"bytes that decode in neither", "\x80\xFF", "__"},
+      {"a name in UTF-8", "報告 2024", "報告 2024"},
+      {"a Windows path in UTF-8", "D:\\文件\\功課", "功課"},
+      {"a Windows path in ASCII", "C:\\Users\\me\\report", "report"},
+  };
+  std::set<std::string> allSaved;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const NameRow& row = rows[i];
+    const std::string tag = "-" + token + "-" + std::to_string(i) + "-";
+    const std::string data = kData + std::to_string(i);
+    Post(row.label,
+         MultipartRequest("/MorvenWebDev_App01.dll", {{"f", data, row.clientStem + tag + ".txt"}}));
+    const std::string saved = row.savedStem + tag + ".txt";
+    EXPECT_EQ(UploadsContaining(tag), std::set<std::string>{saved}) << row.label;
+    EXPECT_EQ(zeviq_test::ReadFile(Upload(saved)), data) << row.label;
+    allSaved.insert(saved);
+  }
+  EXPECT_EQ(UploadsContaining(token), allSaved);
 }
 
 TEST_F(HostileUpload, ALinkInTheUploadFolderIsNotFollowed) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "build_config.h"
+#include "platform/base/code_page.h"
 #include "web_extension/app/multipart_index.h"
 #include "web_extension/app/pub_request.h"
 #include "web_extension/app/upload_guard.h"
@@ -178,9 +179,12 @@ std::string FindDelimiter(std::string_view body) {
 }
 
 std::string UploadBaseName(std::string_view clientFileName) {
-  std::size_t cut = clientFileName.find_last_of("/\\:");
-  std::string_view base =
-      cut == std::string_view::npos ? clientFileName : clientFileName.substr(cut + 1);
+  // Browsers post the name in the code page of the pages, scripts in UTF-8. Read as text
+  // and held in UTF-8, every ASCII byte of the name is a character of its own, never the
+  // second byte of a two-byte one, and the file system gets the name's characters.
+  const std::string name = platform::Utf8FromUtf8OrAnsi(clientFileName, "_");
+  std::size_t cut = name.find_last_of("/\\:");
+  std::string_view base = std::string_view(name).substr(cut == std::string::npos ? 0 : cut + 1);
   if (base.empty() || base == "." || base == ".." || base.find('\0') != std::string_view::npos)
     return {};
   // Saved under such a name in a served folder, the upload would be run by the next request

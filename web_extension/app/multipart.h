@@ -22,9 +22,11 @@ std::size_t PosFrom(std::string_view sub, std::string_view s, long long offset);
 // more byte before that CR LF; otherwise empty.
 std::string FindDelimiter(std::string_view body);
 
-// The name an upload is saved under: the client's file name after its last "/", "\" or ":";
-// empty (nothing is saved) for an empty name, ".", "..", a name holding a NUL byte, or a
-// name the server would run (a ".DLL" or PHP extension in any letter case).
+// The name an upload is saved under, in UTF-8: the client's file name, read as UTF-8 when it
+// is valid UTF-8 and in the ANSI code page otherwise (a byte that decodes in neither becomes
+// "_"), after its last "/", "\" or ":" character; empty (nothing is saved) for an empty
+// name, ".", "..", a name holding a NUL byte, or a name the server would run (a ".DLL" or
+// PHP extension in any letter case).
 std::string UploadBaseName(std::string_view clientFileName);
 
 // Writes len bytes of buf from the 1-based position start (fewer when buf ends earlier)

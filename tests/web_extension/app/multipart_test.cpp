@@ -411,6 +411,37 @@ TEST(Multipart, UploadBaseName) {
   for (const auto& [client, base] : cases) EXPECT_EQ(mp::UploadBaseName(client), base) << client;
 }
 
+TEST(Multipart, UploadBaseNameReadsTheNameAsText) {
+  const std::pair<std::string, std::string> cases[] = {
+      // Names in UTF-8 are characters; "\" is one of them.
+      {"報告 2024.txt", "報告 2024.txt"},
+      {"D:\\文件\\功課.txt", "功課.txt"},
+      {"文件/報告.dll", ""},
+      // Names in code page 950 are saved in UTF-8, cut only at a character, never at a
+      // second byte 0x5C.
+      {"\xB3\xF8\xA7\x69 2024.txt", "報告 2024.txt"},
+      {"\xA5\x5C\xBD\xD2.txt", "功課.txt"},
+      {"C:\\\xB8\xEA\xAE\xC6\\\xB3\x5C\xA5\x69.txt", "許可.txt"},
+      {"\xC5\x5C\\x.txt", "x.txt"},
+      {"\xB3\x5C", "許"},
+      {"\xB3\x5C.PhP", ""},
+      {"\xB3\x5C\xA5\x69.dll.txt", "許可.dll.txt"},
+      {std::string("\xB3\x5C\0.txt", 6), ""},
+      // Bytes that decode in neither become "_"; the rules hold for the name so made.
+      {"\x80\xFF.txt", "__.txt"},
+      {"\xA5", "_"},
+      {"\xA5\x30.txt", "_0.txt"},
+      {"\xA5/x.txt", "x.txt"},
+      {"\xFA\x5Cx.txt", "__x.txt"},
+      {"\xFF\\x.txt", "x.txt"},
+      {"x\xFF.dll", ""},
+      {"\xC0\xAFx", "嶸x"},
+      {"\xED\xA0\x80", "___"},
+      {"a\\\xFF\\..", ""},
+  };
+  for (const auto& [client, base] : cases) EXPECT_EQ(mp::UploadBaseName(client), base) << client;
+}
+
 TEST(UploadGuard, LiesWithinComparesWholeComponents) {
   struct Row {
     const char* inner;
