@@ -13,18 +13,38 @@ bool IsCentredHitColumn(int column) {
          column == kHitPathInfo;
 }
 
+QString ShownPrefix(const QString& text, qsizetype length) {
+  if (text.size() <= length) return text;
+  qsizetype kept = std::max<qsizetype>(length - 1, 0);
+  if (kept > 0 && text.at(kept - 1).isHighSurrogate()) --kept;
+  return text.left(kept) + QChar(0x2026);
+}
+
 void THitLogItem::SetCell(int column, std::string_view bytes) {
   setData(column, kBytesRole, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
   if (column >= 0 && column < kHitColumnCount) decoded_[column] = false;
 }
 
 QVariant THitLogItem::data(int column, int role) const {
-  if (role != Qt::DisplayRole || column < 0 || column >= kHitColumnCount)
+  const bool textRole = role == Qt::DisplayRole || role == Qt::EditRole || role == kShownTextRole;
+  if (!textRole || column < 0 || column >= kHitColumnCount)
     return QTreeWidgetItem::data(column, role);
+  const QVariant bytes = QTreeWidgetItem::data(column, kBytesRole);
+  // A cell filled as text alone answers as any other item's cell does.
+  if (!bytes.isValid()) return QTreeWidgetItem::data(column, role);
+  if (role == kShownTextRole) return ShownText(column);
+  const QByteArray whole = bytes.toByteArray();
+  return ShowBytes(std::string_view(whole.constData(), static_cast<size_t>(whole.size())));
+}
+
+QString THitLogItem::ShownText(int column) const {
   if (!decoded_[column]) {
     QByteArray bytes = QTreeWidgetItem::data(column, kBytesRole).toByteArray();
+    // Bytes beyond the prefix hold more characters than a cell shows, so the decoded prefix
+    // is then longer than shownLength_ and comes out cut and marked.
     const qsizetype prefix = std::min(bytes.size(), BytesForCharacters(shownLength_));
-    shown_[column] = ShowBytes(std::string_view(bytes.constData(), static_cast<size_t>(prefix)));
+    shown_[column] = ShownPrefix(
+        ShowBytes(std::string_view(bytes.constData(), static_cast<size_t>(prefix))), shownLength_);
     decoded_[column] = true;
   }
   return shown_[column];

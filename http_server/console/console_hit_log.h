@@ -34,10 +34,21 @@ namespace console {
 // a code page takes more than four bytes, and a character cut at the end lies beyond them.
 constexpr qsizetype BytesForCharacters(qsizetype length) { return length * 4 + 4; }
 
-// A hit-log row that keeps each cell's bytes and decodes a cell's display text only when the
+// The item data role of a hit-log cell's shown text (a QString): what the log's view lays out
+// and measures, no longer than a cell ever shows. The display role, and so text(), gives the
+// cell's whole text.
+inline constexpr int kShownTextRole = Qt::UserRole + 2;
+
+// A text as a cell shows it, at most length characters: the whole text when it is no longer,
+// else its first length - 1 characters and "…", so that a cut text never looks whole. A
+// character outside the basic plane is never split in two.
+QString ShownPrefix(const QString& text, qsizetype length);
+
+// A hit-log row that keeps each cell's bytes and decodes a cell's shown text only when the
 // view first asks for it, from no more bytes than the cell can show: most rows of a busy log
-// are never painted, and a request body may be many thousand bytes. The bytes stay whole for
-// the hit detail window; the display texts come from them alone.
+// are never painted, and a request body may be many thousand bytes. The whole text of a cell
+// is decoded from all its bytes each time it is asked for; the log's view never asks for it,
+// and the hit detail window reads the bytes.
 class THitLogItem : public QTreeWidgetItem {
  public:
   // shownLength: the most characters a cell of the row ever shows.
@@ -46,6 +57,8 @@ class THitLogItem : public QTreeWidgetItem {
   QVariant data(int column, int role) const override;
 
  private:
+  QString ShownText(int column) const;
+
   qsizetype shownLength_;
   // Decoded on first use; console thread only.
   mutable std::array<QString, kHitColumnCount> shown_;

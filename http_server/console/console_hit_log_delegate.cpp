@@ -1,12 +1,12 @@
 #include "http_server/console/console_hit_log_delegate.h"
 
 #include <QApplication>
+#include <QBrush>
 #include <QFontMetrics>
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
 
-#include "http_server/console/console_byte_text.h"
 #include "http_server/console/console_hit_log.h"
 
 namespace console {
@@ -24,9 +24,9 @@ int THitLogRowDelegate::OneLineHeight(const QStyleOptionViewItem& option) const 
 
 namespace {
 
-// The length of the longest line of a text whose lines end at the separator.
-template <typename Text, typename Char>
-qsizetype LongestLine(const Text& text, Char separator) {
+// The length of the longest line of a shown text, in characters.
+qsizetype LongestLine(const QString& text) {
+  const QChar separator(QChar::LineSeparator);
   qsizetype longest = 0;
   qsizetype lineStart = 0;
   while (lineStart <= text.size()) {
@@ -38,37 +38,42 @@ qsizetype LongestLine(const Text& text, Char separator) {
   return longest;
 }
 
-// The first length characters of the text; a character outside the basic plane is never
-// split in two.
-QString Prefix(const QString& text, qsizetype length) {
-  if (text.size() <= length) return text;
-  if (length > 0 && text.at(length - 1).isHighSurrogate()) --length;
-  return text.left(length);
-}
-
 }  // namespace
+
+void THitLogRowDelegate::InitShownOption(QStyleOptionViewItem* option,
+                                         const QModelIndex& index) const {
+  const QVariant shown = index.data(kShownTextRole);
+  if (!shown.isValid()) {
+    QStyledItemDelegate::initStyleOption(option, index);
+    return;
+  }
+  // Filled as QStyledItemDelegate fills it, with the shown text in place of the display role,
+  // which would decode every byte of the cell at each paint. A hit-log cell holds text alone:
+  // no check box and no icon.
+  option->index = index;
+  if (QVariant font = index.data(Qt::FontRole); font.isValid()) {
+    option->font = qvariant_cast<QFont>(font).resolve(option->font);
+    option->fontMetrics = QFontMetrics(option->font);
+  }
+  if (QVariant alignment = index.data(Qt::TextAlignmentRole); alignment.isValid())
+    option->displayAlignment = Qt::Alignment::fromInt(alignment.toInt());
+  if (QVariant foreground = index.data(Qt::ForegroundRole); foreground.canConvert<QBrush>())
+    option->palette.setBrush(QPalette::Text, qvariant_cast<QBrush>(foreground));
+  option->features |= QStyleOptionViewItem::HasDisplay;
+  option->text = displayText(shown, option->locale);
+  option->backgroundBrush = qvariant_cast<QBrush>(index.data(Qt::BackgroundRole));
+  option->styleObject = nullptr;
+}
 
 QSize THitLogRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
   // The log measures its first row at every layout, and a busy log has a new first row for
-  // every hit: a cell that keeps its bytes is measured from them, so that its text is neither
-  // decoded nor shaped for it. Its font and features come from the style option as usual.
-  const QVariant bytes = index.data(kBytesRole);
+  // every hit: a cell is measured from its shown text, which the row decodes once from a
+  // bounded prefix of its bytes, and the width is estimated from the characters of the
+  // longest line, without shaping the text.
   QStyleOptionViewItem cell = option;
-  qsizetype longestLine = 0;
-  if (bytes.isValid()) {
-    cell.index = index;
-    cell.features |= QStyleOptionViewItem::HasDisplay;
-    if (QVariant font = index.data(Qt::FontRole); font.isValid())
-      cell.font = qvariant_cast<QFont>(font).resolve(cell.font);
-    QByteArray shown = bytes.toByteArray();
-    shown.truncate(BytesForCharacters(kShownCellLength));
-    longestLine = std::min(LongestLine(shown, '\n'), kShownCellLength);
-  } else {
-    initStyleOption(&cell, index);
-    longestLine = LongestLine(cell.text, QChar(QChar::LineSeparator));
-  }
-  // The width is estimated from the longest line, without shaping the text.
+  InitShownOption(&cell, index);
+  const qsizetype longestLine = LongestLine(cell.text);
   const int charWidth = QFontMetrics(cell.font).averageCharWidth();
   int width = static_cast<int>(longestLine + 2) * charWidth;
   return {width, OneLineHeight(cell)};
@@ -77,15 +82,15 @@ QSize THitLogRowDelegate::sizeHint(const QStyleOptionViewItem& option,
 QString THitLogRowDelegate::displayText(const QVariant& value, const QLocale& locale) const {
   if (value.userType() != QMetaType::QString)
     return QStyledItemDelegate::displayText(value, locale);
-  return QStyledItemDelegate::displayText(Prefix(value.toString(), kShownCellLength), locale);
+  return QStyledItemDelegate::displayText(ShownPrefix(value.toString(), kShownCellLength), locale);
 }
 
 void THitLogRowDelegate::initStyleOption(QStyleOptionViewItem* option,
                                          const QModelIndex& index) const {
-  QStyledItemDelegate::initStyleOption(option, index);
+  InitShownOption(option, index);
   const int width = option->rect.width();
   if (width <= 0) return;  // measured, not painted
-  option->text = Prefix(option->text, width / kNarrowestCharPixels + 4);
+  option->text = ShownPrefix(option->text, width / kNarrowestCharPixels + 4);
 }
 
 THitLogHeader::THitLogHeader(QHeaderView* present)

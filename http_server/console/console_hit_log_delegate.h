@@ -4,10 +4,12 @@
 // line by line was most of what a logged hit cost the console thread.
 //
 // A cell shows one line, so no more of its text than fits the widest column can ever be seen;
-// the delegate hands the style only a prefix of that length. A request body in the data
-// column may be many thousands of characters, and laying all of them out (with font fallback
-// for every rare character) on each paint cost the console thread more than the rest of the
-// hit. The row keeps the whole text for the hit detail window.
+// the delegate hands the style only a prefix of that length, ending in "…" where it cuts the
+// text. A request body in the data column may be many thousands of characters, and laying all
+// of them out (with font fallback for every rare character) on each paint cost the console
+// thread more than the rest of the hit. A hit-log cell is laid out and measured from its shown
+// text (kShownTextRole), never from its display role, which decodes the whole text; the row
+// keeps all of a cell's bytes for the hit detail window.
 #pragma once
 
 #include <QFont>
@@ -25,18 +27,23 @@ class THitLogRowDelegate : public QStyledItemDelegate {
   // any column of the window can be made on a screen.
   static constexpr qsizetype kShownCellLength = 512;
   // No character that a cell shows is narrower than this: a cell of w pixels shows at most
-  // w / kNarrowestCharPixels of them, and a text cut to a few more still ends in an ellipsis.
+  // w / kNarrowestCharPixels of them, so a text cut to a few more loses nothing that could
+  // be seen but the end that "…" stands for.
   static constexpr int kNarrowestCharPixels = 2;
 
+  // Measures the characters of the cell's shown text, without shaping it.
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-  // The cell's text cut to kShownCellLength characters, before anything lays it out.
+  // The text shown of a cell's value: at most kShownCellLength characters, a cut text ending
+  // in "…".
   QString displayText(const QVariant& value, const QLocale& locale) const override;
 
  protected:
-  // For a paint, the text is cut further, to what could fill the cell's width.
+  // For a paint, the shown text is cut further, to what could fill the cell's width.
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
  private:
+  // The option of a cell with its shown text, whatever the cell's width.
+  void InitShownOption(QStyleOptionViewItem* option, const QModelIndex& index) const;
   int OneLineHeight(const QStyleOptionViewItem& option) const;
 
   mutable QFont measuredFont_;

@@ -18,16 +18,21 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTest>
 #include <QTreeWidget>
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "console_test_support.h"
 #include "http_server/console/about_box.h"
 #include "http_server/console/console_byte_text.h"
+#include "http_server/console/console_hit_log.h"
+#include "http_server/console/console_hit_log_delegate.h"
 #include "http_server/console/console_list_box.h"
 #include "http_server/console/encrypt_tool_form.h"
 #include "http_server/console/hit_detail_form.h"
@@ -782,13 +787,15 @@ TEST_F(MainWindowTest, ALongBodyStaysWholeInItsRowAndOnlyItsPrefixIsLaidOut) {
   ASSERT_TRUE(console_test::WaitFor([&] { return form->ListView1->topLevelItemCount() == 2; }));
   QTreeWidgetItem* row = form->ListView1->topLevelItem(1);
   ASSERT_EQ(console::CellBytes(row, 5), body);
-  EXPECT_LT(row->text(5).size(), 4000) << "only what a cell can show is decoded";
+  EXPECT_TRUE(row->text(5) == QString::fromLatin1(body))
+      << "a cell's text is all of it, not " << row->text(5).size() << " characters";
 
   QModelIndex cell = form->ListView1->model()->index(1, 5);
   auto* delegate = static_cast<QStyledItemDelegate*>(form->ListView1->itemDelegate());
   QString shown = delegate->displayText(cell.data(), QLocale());
   EXPECT_LE(shown.size(), 512);
-  EXPECT_TRUE(QString::fromLatin1(body).startsWith(shown));
+  ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << "the cut text is marked";
+  EXPECT_TRUE(QString::fromLatin1(body).startsWith(shown.chopped(1)));
 
   form->ListView1->setCurrentItem(row);
   QString detailData;
@@ -801,6 +808,183 @@ TEST_F(MainWindowTest, ALongBodyStaysWholeInItsRowAndOnlyItsPrefixIsLaidOut) {
   form->ListView1DblClick();
   EXPECT_TRUE(detail.Answered());
   EXPECT_EQ(detailData, QString::fromLatin1(body));
+}
+
+std::string Repeated(const std::string& bytes, int times) {
+  std::string repeated;
+  for (int i = 0; i < times; ++i) repeated += bytes;
+  return repeated;
+}
+
+// What the hit log's delegate handed the style for one painted cell.
+struct PaintedCell {
+  QString text;
+  Qt::Alignment alignment;
+};
+
+// The application's style, recording each hit-log cell that it paints.
+class CellRecordingStyle : public QProxyStyle {
+ public:
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    if (auto* cell = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+        element == CE_ItemViewItem && cell != nullptr)
+      painted[{cell->index.row(), cell->index.column()}] = {cell->text, cell->displayAlignment};
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+  mutable std::map<std::pair<int, int>, PaintedCell> painted;
+};
+
+// A hit-log row that counts how often a cell is asked for its whole text.
+class CountingHitLogRow : public console::THitLogItem {
+ public:
+  using THitLogItem::THitLogItem;
+  QVariant data(int column, int role) const override {
+    if (role == Qt::DisplayRole || role == Qt::EditRole) ++wholeTextAsks;
+    return THitLogItem::data(column, role);
+  }
+  mutable int wholeTextAsks = 0;
+};
+
+class HitLogCellTest : public MainWindowTest {
+ protected:
+  // The log holding one logged row whose column (remote address to error) holds the bytes.
+  QTreeWidgetItem* LogOnly(int column, const std::string& bytes) {
+    form->ListView1->clear();
+    std::string cells[console::kHitColumnCount] = {"", "", "127.0.0.1", "/index.htm"};
+    cells[column] = bytes;
+    form->AddHitLog(1, cells[2], cells[3], cells[4], cells[5], cells[6], cells[7]);
+    return form->ListView1->topLevelItem(0);
+  }
+  // The width the log's view measures for a column's cells (its header aside).
+  int MeasuredWidth(int column) {
+    return static_cast<QAbstractItemView*>(form->ListView1)->sizeHintForColumn(column);
+  }
+  // Paints the log as it stands; answers what the style was handed for each cell.
+  std::map<std::pair<int, int>, PaintedCell> Paint() {
+    CellRecordingStyle style;
+    form->ListView1->setStyle(&style);
+    form->ListView1->viewport()->grab();
+    form->ListView1->setStyle(nullptr);
+    return style.painted;
+  }
+};
+
+// Wherever a cell shows less than its whole text, what it shows ends in "…": past the most
+// characters a cell ever shows, in a column wide enough for all of them, and where the column's
+// width cuts it.
+TEST_F(HitLogCellTest, ACutCellTextEndsInAnEllipsis) {
+  Start();
+  const QChar ellipsis(0x2026);
+  std::string letters;
+  while (letters.size() < 16000) letters += static_cast<char>('a' + letters.size() % 26);
+  struct Case {
+    const char* description;
+    std::string bytes;
+    int columnWidth;
+    QString whole;
+  } cases[] = {
+      {"600 letters, a column for thousands", letters.substr(0, 600), 6000,
+       QString::fromLatin1(letters.substr(0, 600))},
+      {"513 letters, a column for thousands", letters.substr(0, 513), 6000,
+       QString::fromLatin1(letters.substr(0, 513))},
+      {"16,000 letters, a column for thousands", letters, 6000, QString::fromLatin1(letters)},
+      {"600 Big5 characters in 1,200 bytes", Repeated("\xA4\xA4", 600), 12000,
+       QString(600, QChar(0x4E2D))},
+      {"8,000 Big5 characters in 16,000 bytes", Repeated("\xA4\xE5", 8000), 12000,
+       QString(8000, QChar(0x6587))},
+      {"600 letters in the column's own width", letters.substr(0, 600), 90,
+       QString::fromLatin1(letters.substr(0, 600))},
+      {"exactly 512 letters, a column for thousands", letters.substr(0, 512), 6000,
+       QString::fromLatin1(letters.substr(0, 512))},
+      {"a short text in the column's own width", "a=1", 90, QStringLiteral("a=1")},
+  };
+  for (const Case& c : cases) {
+    LogOnly(console::kHitData, c.bytes);
+    form->ListView1->setColumnWidth(console::kHitData, c.columnWidth);
+    std::map<std::pair<int, int>, PaintedCell> painted = Paint();
+    ASSERT_EQ(painted.count({0, console::kHitData}), 1u) << c.description;
+    const QString shown = painted[{0, console::kHitData}].text;
+    if (shown == c.whole) {
+      EXPECT_LE(c.whole.size(), 512) << c.description << ": shown whole";
+      EXPECT_LE(c.whole.size(), c.columnWidth / 2) << c.description << ": shown whole";
+      continue;
+    }
+    ASSERT_TRUE(shown.endsWith(ellipsis)) << c.description << ": " << shown.right(8).toStdString();
+    EXPECT_TRUE(c.whole.startsWith(shown.chopped(1))) << c.description;
+    EXPECT_LE(shown.size(), 512) << c.description;
+  }
+  // Cells keep their alignment: the request stands centred, the data does not.
+  std::map<std::pair<int, int>, PaintedCell> painted = Paint();
+  const PaintedCell request = painted[{0, console::kHitRequest}];
+  const PaintedCell data = painted[{0, console::kHitData}];
+  EXPECT_EQ(request.alignment & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+  EXPECT_EQ(data.alignment & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+}
+
+// A cell is as wide as its characters, however many bytes each takes in the code page.
+TEST_F(HitLogCellTest, ACellIsMeasuredByItsCharactersNotItsBytes) {
+  Start();
+  struct Case {
+    const char* description;
+    int column;
+    std::string bytes;
+    std::string asWideAs;
+  } cases[] = {
+      {"40 Big5 characters", console::kHitData, Repeated("\xA4\xA4", 40), std::string(40, 'a')},
+      {"300 Big5 characters", console::kHitData, Repeated("\xA4\xE5", 300), std::string(300, 'a')},
+      {"a Big5 page name in a request", console::kHitRequest, "/\xBA\xF4\xAD\xB6.htm", "/ab.htm"},
+      {"bytes that do not decode, one character each", console::kHitError, "a\xFFz\xA4", "abcd"},
+      {"the longest line of Big5 headers", console::kHitHeaders, "Host: \xA4\xA4\xA4\xE5\r\nX: 1",
+       "Host: ab\r\nX: 1"},
+  };
+  auto measure = [&](int column, const std::string& bytes) {
+    LogOnly(column, bytes);
+    return MeasuredWidth(column);
+  };
+  for (const Case& c : cases) {
+    const int width = measure(c.column, c.bytes);
+    EXPECT_GT(width, 0) << c.description;
+    EXPECT_EQ(width, measure(c.column, c.asWideAs)) << c.description;
+  }
+}
+
+// text() gives a cell's whole text, however long, while the log lays out and paints the cell
+// without decoding it whole.
+TEST_F(HitLogCellTest, ACellsTextIsItsWholeTextAndTheLogNeverDecodesItWhole) {
+  Start();
+  struct Case {
+    const char* description;
+    int column;
+    std::string bytes;
+    QString whole;
+  } cases[] = {
+      {"8,000 Big5 characters in 16,000 bytes", console::kHitData, Repeated("\xA4\xA4", 8000),
+       QString(8000, QChar(0x4E2D))},
+      {"16,000 bytes of header lines", console::kHitHeaders, Repeated("X-Note: 12\r\n", 1455),
+       QString::fromLatin1(Repeated("X-Note: 12\r\n", 1455))},
+      {"a request with a byte that does not decode", console::kHitRequest, "/a\xFF",
+       QStringLiteral("/a\uFFFD")},
+  };
+  for (const Case& c : cases) {
+    QTreeWidgetItem* row = LogOnly(c.column, c.bytes);
+    Paint();
+    const QString text = row->text(c.column);
+    EXPECT_EQ(text.size(), c.whole.size()) << c.description;
+    EXPECT_TRUE(text == c.whole) << c.description;
+    EXPECT_EQ(console::CellBytes(row, c.column), c.bytes) << c.description;
+  }
+
+  form->ListView1->clear();
+  auto* counted = new CountingHitLogRow(console::THitLogRowDelegate::kShownCellLength);
+  for (int column = 0; column < console::kHitColumnCount; ++column)
+    counted->SetCell(column, Repeated("\xA4\xA4", 8000));
+  form->ListView1->addTopLevelItem(counted);
+  Paint();
+  for (int column = 0; column < console::kHitColumnCount; ++column) MeasuredWidth(column);
+  Paint();
+  EXPECT_EQ(counted->wholeTextAsks, 0) << "laid out and painted from the shown prefix alone";
+  EXPECT_EQ(counted->text(console::kHitData).size(), 8000);
 }
 
 TEST_F(MainWindowTest, CopyLogToClipboardDoesNothing) {
