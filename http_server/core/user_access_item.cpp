@@ -19,9 +19,12 @@ const char kToHakerPage[] = "ToHaker.htm";
 const char kFileNotFoundPage[] = "FileNotFound.htm";
 const char kWebSiteNotExistsPage[] = "WebSiteNotExists.htm";
 
-// A client still sending when its connection ends is given this long to stop: a pause of 2 s
-// ends the wait, and 30 s end it in any case.
-constexpr platform::LingerLimits kLingerLimits{std::chrono::seconds(2), std::chrono::seconds(30)};
+// A client that pauses this long while its connection lingers is taken to have stopped.
+constexpr std::chrono::milliseconds kLingerSilence = std::chrono::seconds(2);
+// Room for what a client sends after its announced body, such as a final CR LF.
+constexpr std::size_t kLingerSlackBytes = 64u << 10;
+constexpr platform::LingerLimits kUnannouncedLingerLimits{kLingerSilence, 1u << 20,
+                                                          std::chrono::seconds(30)};
 
 bool IsFullPath(const std::string& name) { return !name.empty() && name[0] == '/'; }
 
@@ -51,6 +54,13 @@ bool LeavesServedFolders(const std::string& path) {
     if (path[i] == '.' && path[i + 1] == '.' && IsDotDotSegment(path, i)) return true;
   }
   return false;
+}
+
+platform::LingerLimits LingerLimitsFor(int32_t contentLength, std::size_t bodyReceived) {
+  if (contentLength <= 0) return kUnannouncedLingerLimits;
+  const auto announced = static_cast<std::size_t>(contentLength);
+  const std::size_t lacking = bodyReceived < announced ? announced - bodyReceived : 0;
+  return {kLingerSilence, lacking + kLingerSlackBytes, std::nullopt};
 }
 
 std::string FileSystemName(const std::string& name) { return text::ReplaceAll(name, "\\", "/"); }
@@ -347,7 +357,7 @@ void TUserAccessItem::CloseConnection() {
 
 void TUserAccessItem::FinishLingeringClose() {
   if (lingeringSock_ == platform::kInvalidSocket) return;
-  platform::DrainAndClose(lingeringSock_, kLingerLimits);
+  platform::DrainAndClose(lingeringSock_, LingerLimitsFor(ContentLength, bodyReceived_));
   lingeringSock_ = platform::kInvalidSocket;
 }
 

@@ -128,6 +128,12 @@ class TUserAccessItem {
 // True when a request-derived file path would leave the served folders: it begins with "/"
 // or "\", holds a drive prefix (a letter followed by ":"), a ".." segment or a NUL.
 bool LeavesServedFolders(const std::string& path);
+// What the lingering close of a connection reads of what its client still sends, from the
+// body length it announced and the body bytes received so far: the rest of that body and at
+// most 64 KiB more, however long it takes, since the client chose that length and may hold
+// its connection as long before its answer; without an announced length, at most 1 MiB and
+// 30 s. A pause of 2 s ends it in either case.
+platform::LingerLimits LingerLimitsFor(int32_t contentLength, std::size_t bodyReceived);
 // The name as the file system takes it: every "\" becomes "/".
 std::string FileSystemName(const std::string& name);
 

@@ -72,20 +72,37 @@ bool HasUnreadBytes(SocketHandle sock) {
 
 void ShutdownSending(SocketHandle sock) { ::shutdown(sock, SHUT_WR); }
 
+namespace {
+
+// The longest one poll may wait: its time-out is an int of milliseconds.
+int PollWait(std::chrono::milliseconds wait) {
+  return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, INT_MAX));
+}
+
+}  // namespace
+
 void DrainAndClose(SocketHandle sock, const LingerLimits& limits) {
   using Clock = std::chrono::steady_clock;
-  const Clock::time_point end = Clock::now() + limits.total;
+  std::optional<Clock::time_point> end;
+  if (limits.total) end = Clock::now() + *limits.total;
   std::vector<char> dropped(65536);
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
-    if (left.count() <= 0) break;
-    pollfd wait{sock, POLLIN, 0};
-    int ready = ::poll(&wait, 1, static_cast<int>(std::min(left, limits.silence).count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;  // silent for the whole wait, or the wait failed
-    ssize_t n = ::recv(sock, dropped.data(), dropped.size(), MSG_DONTWAIT);
+  std::size_t left = limits.bytes;
+  while (left > 0) {
+    std::chrono::milliseconds wait = limits.silence;
+    if (end) {
+      auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(*end - Clock::now());
+      if (rest.count() <= 0) break;
+      wait = std::min(wait, rest);
+    }
+    pollfd ready{sock, POLLIN, 0};
+    int count = ::poll(&ready, 1, PollWait(wait));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;  // silent for the whole wait, or the wait failed
+    // Never more than the bound: bytes past it stay unread, so the close cuts the peer off.
+    ssize_t n = ::recv(sock, dropped.data(), std::min(dropped.size(), left), MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (n <= 0) break;  // the peer has ended its side, or the connection failed
+    left -= static_cast<std::size_t>(n);
   }
   ::close(sock);
 }

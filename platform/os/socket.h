@@ -43,16 +43,17 @@ void CloseSocket(SocketHandle sock);
 bool HasUnreadBytes(SocketHandle sock);
 // Ends the sending side only: the peer reads the answer to its end, and may still send.
 void ShutdownSending(SocketHandle sock);
-// How long a lingering close reads what the peer still sends: until it has been silent for
-// silence, and at most total in all.
+// How much a lingering close reads of what the peer still sends: until it has been silent
+// for silence, at most bytes in all, and, when total is given, at most that long.
 struct LingerLimits {
   std::chrono::milliseconds silence;
-  std::chrono::milliseconds total;
+  std::size_t bytes;
+  std::optional<std::chrono::milliseconds> total;
 };
 // The second half of a lingering close, after ShutdownSending: reads and drops what still
-// comes until the peer ends its side, falls silent or the limits pass, then closes. Closing
-// with unread bytes would send a reset, which makes the peer drop the answer it has not yet
-// read.
+// comes until the peer ends its side, falls silent or a limit is reached, then closes.
+// Closing with unread bytes would send a reset, which makes the peer drop the answer it has
+// not yet read; a peer that sends more than the bytes bound gets that reset.
 void DrainAndClose(SocketHandle sock, const LingerLimits& limits);
 
 // One blocking receive of at most size bytes, retried on EINTR; the count, 0 at the end of

@@ -1,10 +1,12 @@
 // Answers that end while the client still sends, through the real server on 127.0.0.0/8: a
-// client that sends its whole body before it reads gets its whole answer, not a reset, and a
-// client that never stops sending is cut after the bound.
+// client that sends its whole body before it reads gets its whole answer, not a reset, however
+// slowly it sends, and a client that sends on past what it announced is cut soon after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "hostile_support.h"
 
@@ -50,22 +52,69 @@ TEST(ConnectionEnd, AFileAnswerToARequestWithABodyArrivesWhole) {
   EXPECT_EQ(site.CheckServerSound(), "");
 }
 
-TEST(ConnectionEnd, AClientThatNeverStopsSendingIsCutAfterTheBound) {
+// The rest of an announced body (and a little more) is read off after the answer, and then
+// the connection closes: a client that sends on past it is cut after a few MiB at most, far
+// less than 30 s at full speed would carry. Without an announced length, 1 MiB is read off.
+TEST(ConnectionEnd, AClientThatSendsPastWhatItAnnouncedIsCutSoonAfter) {
+  struct Row {
+    const char* what;
+    std::string head;
+    std::size_t sentBeforeReading;
+  };
+  const Row rows[] = {
+      {"8 MiB announced and sent", "GET /index.htm HTTP/1.0\r\nContent-Length: 8388608\r\n\r\n",
+       8u << 20},
+      {"nothing announced", "GET /index.htm HTTP/1.0\r\n\r\n", 256u << 10},
+      {"100 bytes announced, more sent with them",
+       "GET /index.htm HTTP/1.0\r\nContent-Length: 100\r\n\r\n", 32u << 10},
+  };
+  // More than the socket buffers of both sides on loopback take in after the cut (they hold a
+  // few MiB, grown by the kernel while the server reads fast).
+  constexpr std::size_t kMargin = 64u << 20;
   HostileSite site;
   ASSERT_TRUE(site.Start()) << site.Server().Output();
+  for (const Row& row : rows) {
+    HeldConnection client(site.Port(), {.sourceAddress = hostile::NextSourceAddress()});
+    ASSERT_TRUE(client.Connected()) << row.what;
+    EXPECT_TRUE(client.Send(row.head + std::string(row.sentBeforeReading, 'b'))) << row.what;
+    // The answer ends at once, while the connection stays open for what the client sends.
+    std::string answer;
+    EXPECT_TRUE(client.ReadToEnd(answer, std::chrono::seconds(30))) << row.what;
+    EXPECT_EQ(answer, HostileSite::FileAnswer(HostileSite::kIndexPage, "text/html")) << row.what;
+    const std::string block(1 << 20, 'b');
+    std::size_t sentAfter = 0;
+    while (sentAfter < kMargin && client.Send(block)) sentAfter += block.size();
+    EXPECT_LT(sentAfter, kMargin) << row.what << ": not cut";
+    client.Close();
+  }
+  EXPECT_EQ(site.CheckServerSound(), "");
+}
+
+// A browser whose upload is over the library's 64 MiB limit gets the exception page also over
+// a slow link: one byte more than the limit is announced and sent in pieces at about
+// 1.8 MiB/s, so that the body takes some 36 s, longer than a drain bounded by 30 s would wait,
+// with pauses far below the 2 s of silence that end it. The page is read only at the end.
+TEST(ConnectionEnd, ASlowUploadOverTheLimitStillGetsTheExceptionPage) {
+  HostileSite site;
+  ASSERT_TRUE(site.Start("MorvenWebDev_App01.dll")) << site.Server().Output();
+  constexpr std::size_t kAnnounced = (64u << 20) + 1;
   HeldConnection client(site.Port(), {.sourceAddress = hostile::NextSourceAddress()});
-  // A first piece of the body comes with the request, so that none is waited for.
-  ASSERT_TRUE(client.Send("GET /index.htm HTTP/1.0\r\nContent-Length: 2000000000\r\n\r\nb"));
-  // The answer ends at once, while the connection stays open for what the client sends.
+  ASSERT_TRUE(client.Connected());
+  ASSERT_TRUE(
+      client.Send("POST / HTTP/1.0\r\nContent-Length: " + std::to_string(kAnnounced) + "\r\n\r\n"));
+  const std::string piece(128u << 10, 'b');
+  std::size_t sent = 0;
+  bool cut = false;
+  while (!cut && sent < kAnnounced) {
+    const std::size_t size = std::min(piece.size(), kAnnounced - sent);
+    cut = !client.Send(piece.substr(0, size));
+    sent += size;
+    std::this_thread::sleep_for(std::chrono::milliseconds(70));
+  }
+  EXPECT_FALSE(cut) << "the body was cut off after " << sent << " bytes";
   std::string answer;
   EXPECT_TRUE(client.ReadToEnd(answer, std::chrono::seconds(30)));
-  EXPECT_EQ(answer, HostileSite::FileAnswer(HostileSite::kIndexPage, "text/html"));
-  // The server reads off what comes for 30 s at most; well past that, a send must fail.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-  const std::string block(1 << 20, 'b');
-  bool cut = false;
-  while (!cut && std::chrono::steady_clock::now() < giveUp) cut = !client.Send(block);
-  EXPECT_TRUE(cut);
+  EXPECT_EQ(answer, TooLargePage(std::to_string(kAnnounced)));
   client.Close();
   EXPECT_EQ(site.CheckServerSound(), "");
 }

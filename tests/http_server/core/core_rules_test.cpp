@@ -1,8 +1,10 @@
-// The pure rules of the core: the path guard, the type lookup, the hacker rule, the hit log,
-// the accept result, the count of sending workers, the command line, the port text, the
-// settings lines and the cipher component.
+// The pure rules of the core: the path guard, the bounds of the lingering close, the type
+// lookup, the hacker rule, the hit log, the accept result, the count of sending workers, the
+// command line, the port text, the settings lines and the cipher component.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <thread>
 
 #include "build_config.h"
@@ -29,6 +31,35 @@ TEST(PathGuard, RefusesPathsThatLeaveTheServedFolders) {
       {"C:/x.htm", true},     {"a/c:x", true},        {std::string("a\0b", 3), true},
   };
   for (const auto& [path, refused] : cases) EXPECT_EQ(LeavesServedFolders(path), refused) << path;
+}
+
+TEST(LingeringClose, ReadsWhatTheAnnouncedBodyLacksAndALittleMore) {
+  using std::chrono::seconds;
+  constexpr std::size_t kSlack = 64u << 10;
+  struct Case {
+    int32_t announced;
+    std::size_t received;
+    std::size_t bytes;
+    std::optional<std::chrono::milliseconds> total;
+  };
+  const Case cases[] = {
+      // A length was announced: its rest, however long it takes to come.
+      {104857600, 16000, 104857600 - 16000 + kSlack, std::nullopt},
+      {2147483647, 0, std::size_t{2147483647} + kSlack, std::nullopt},
+      {1000, 1000, kSlack, std::nullopt},
+      {1000, 5000, kSlack, std::nullopt},  // more came than was announced
+      // None was announced (none, zero or negative): 1 MiB and 30 s at most.
+      {0, 0, 1u << 20, seconds(30)},
+      {0, 70000, 1u << 20, seconds(30)},
+      {-5, 0, 1u << 20, seconds(30)},
+      {-2147483647 - 1, 100, 1u << 20, seconds(30)},
+  };
+  for (const Case& c : cases) {
+    platform::LingerLimits limits = LingerLimitsFor(c.announced, c.received);
+    EXPECT_EQ(limits.bytes, c.bytes) << c.announced << " " << c.received;
+    EXPECT_EQ(limits.total, c.total) << c.announced << " " << c.received;
+    EXPECT_EQ(limits.silence, seconds(2)) << c.announced << " " << c.received;
+  }
 }
 
 TEST(ContentType, FirstRowThatBeginsWithTheExtension) {

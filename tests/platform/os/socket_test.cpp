@@ -1,15 +1,20 @@
 // The lingering close over real sockets on 127.0.0.1: what the peer still sends is read off,
-// the answer before it arrives whole, and a peer that never stops is cut at the bound.
+// the answer before it arrives whole, and a peer that sends past the bytes bound or never
+// stops is cut.
 #include "platform/os/socket.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -91,7 +96,8 @@ TEST(LingeringClose, APeerStillSendingGetsTheWholeAnswer) {
   std::thread server([&] {
     SendAll(c.server, answer);
     ShutdownSending(c.server);
-    DrainAndClose(c.server, {std::chrono::seconds(30), std::chrono::seconds(60)});
+    // Bounded by the body alone: it is read to its last byte, and then the close follows.
+    DrainAndClose(c.server, {std::chrono::seconds(30), body.size(), std::nullopt});
   });
   EXPECT_TRUE(SendAll(c.client, body)) << "the client's body is taken to its end";
   std::string received;
@@ -108,7 +114,7 @@ TEST(LingeringClose, EndsAtThePeersEndAtASilenceAndAtTheTotalBound) {
     ASSERT_GE(c.server, 0);
     ShutdownSending(c.server);
     ::shutdown(c.client, SHUT_WR);
-    DrainAndClose(c.server, {std::chrono::hours(1), std::chrono::hours(1)});
+    DrainAndClose(c.server, {std::chrono::hours(1), SIZE_MAX, std::nullopt});
     ::close(c.client);
   }
   {
@@ -116,7 +122,7 @@ TEST(LingeringClose, EndsAtThePeersEndAtASilenceAndAtTheTotalBound) {
     Connection c = Connect();
     ASSERT_GE(c.server, 0);
     ShutdownSending(c.server);
-    DrainAndClose(c.server, {milliseconds(100), std::chrono::hours(1)});
+    DrainAndClose(c.server, {milliseconds(100), SIZE_MAX, std::nullopt});
     std::string received;
     EXPECT_TRUE(ReadToEnd(c.client, received));
     ::close(c.client);
@@ -127,11 +133,61 @@ TEST(LingeringClose, EndsAtThePeersEndAtASilenceAndAtTheTotalBound) {
     ASSERT_GE(c.server, 0);
     std::thread server([&] {
       ShutdownSending(c.server);
-      DrainAndClose(c.server, {std::chrono::hours(1), milliseconds(300)});
+      DrainAndClose(c.server, {std::chrono::hours(1), SIZE_MAX, milliseconds(300)});
     });
     EXPECT_TRUE(SendUntilCut(c.client, std::size_t{1} << 40));
     server.join();
     ::close(c.client);
+  }
+}
+
+// How the server's side ended, as the client's socket tells within 2 s: "end" when only the
+// end of the server's sending came, "reset" when a reset followed it.
+std::string HowItEnded(int sock) {
+  tcp_info info{};
+  for (int i = 0; i < 200; ++i) {
+    socklen_t len = sizeof info;
+    if (::getsockopt(sock, IPPROTO_TCP, TCP_INFO, &info, &len) != 0) return "no state";
+    if (info.tcpi_state == TCP_CLOSE) return "reset";
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return info.tcpi_state == TCP_CLOSE_WAIT ? "end" : "state " + std::to_string(info.tcpi_state);
+}
+
+// The server's receive queue holds count bytes, within 30 s.
+bool WaitUnread(SocketHandle sock, int count) {
+  int unread = 0;
+  for (int i = 0; i < 3000; ++i) {
+    if (::ioctl(sock, FIONREAD, &unread) == 0 && unread >= count) return unread == count;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return false;
+}
+
+TEST(LingeringClose, EndsOnceTheBytesBoundHasBeenRead) {
+  constexpr std::size_t kBound = 40000;
+  // Exactly the bound: the close follows without waiting for a silence, and it is clean.
+  // One byte more: the drain leaves it unread, so the close cuts the peer off with a reset.
+  const std::pair<std::size_t, std::string> cases[] = {{kBound, "end"}, {kBound + 1, "reset"}};
+  for (const auto& [sent, ending] : cases) {
+    Connection c = Connect();
+    ASSERT_GE(c.server, 0);
+    ASSERT_TRUE(SendAll(c.client, std::string(sent, 'x')));
+    ASSERT_TRUE(WaitUnread(c.server, static_cast<int>(sent)));
+    std::promise<void> drained;
+    std::future<void> done = drained.get_future();
+    std::thread server([&] {
+      ShutdownSending(c.server);
+      DrainAndClose(c.server, {std::chrono::hours(1), kBound, std::nullopt});
+      drained.set_value();
+    });
+    const bool ended = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(ended) << sent << " bytes: no close after the bound";
+    if (ended) {
+      EXPECT_EQ(HowItEnded(c.client), ending) << sent;
+    }
+    ::close(c.client);  // ends a drain that is still waiting
+    server.join();
   }
 }
 
