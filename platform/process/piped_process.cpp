@@ -127,9 +127,10 @@ pid_t Fork(const ChildStart& start) {
 // A started child: registered (reaped through the registry), or, when no process descriptor
 // could be had, one that the runner waits for itself.
 struct StartedChild {
-  enum class Reaping { kRegistered, kByRunner };
   pid_t pid = -1;  // -1: not started
-  Reaping reaping = Reaping::kRegistered;
+  // The descriptor it was registered with, which names it to the registry; -1: none could be
+  // had, and the runner waits for the child itself.
+  int pidfd = -1;
 };
 
 // Starts the child and registers it. A child that starts but cannot run the program (a
@@ -148,15 +149,14 @@ StartedChild Spawn(const std::string& program, const std::string& argument,
   if (pid <= 0) return {};
   // Nobody reaps the child before this thread asks for it, so its id names no other process.
   int pidfd = OpenProcessDescriptor(pid);
-  if (pidfd < 0) return {pid, StartedChild::Reaping::kByRunner};
-  RegisterChild(pid, pidfd);
-  return {pid, StartedChild::Reaping::kRegistered};
+  if (pidfd >= 0) RegisterChild(pid, pidfd);
+  return {pid, pidfd};
 }
 
 void Reap(const StartedChild& child) {
   if (child.pid <= 0) return;
-  if (child.reaping == StartedChild::Reaping::kRegistered) {
-    ReapWhenEnded(child.pid);
+  if (child.pidfd >= 0) {
+    ReapWhenEnded(child.pid, child.pidfd);
     return;
   }
   int status = 0;
