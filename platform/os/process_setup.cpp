@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace platform {
@@ -16,6 +17,9 @@ rlimit givenOpenFileLimit{};
 bool openFileLimitRaised = false;
 
 void RestoreInForkedChild() { RestoreGivenOpenFileLimit(); }
+
+// The descriptor of NullDeviceDescriptor, -1 until it has been opened.
+std::atomic<int> nullDevice{-1};
 
 }  // namespace
 
@@ -30,6 +34,23 @@ void EnsureStandardHandles() {
       ::close(opened);
     }
   }
+  NullDeviceDescriptor();
+}
+
+int NullDeviceDescriptor() {
+  int kept = nullDevice.load(std::memory_order_acquire);
+  if (kept >= 0) return kept;
+  int opened = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (opened >= 0 && opened <= STDERR_FILENO) {
+    // Whatever later takes over a closed standard handle must not take this one.
+    int moved = ::fcntl(opened, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    ::close(opened);
+    opened = moved;
+  }
+  if (opened < 0) return -1;
+  if (nullDevice.compare_exchange_strong(kept, opened, std::memory_order_acq_rel)) return opened;
+  ::close(opened);  // another thread's came first; kept now holds it
+  return kept;
 }
 
 void RaiseOpenFileLimit() {

@@ -9,8 +9,14 @@ namespace platform {
 // A peer that has gone must never end the process: SIGPIPE is ignored.
 void IgnoreBrokenPipes();
 // Opens /dev/null on the standard descriptors 0 to 2 that are closed, so that no accepted
-// socket is ever one of them.
+// socket is ever one of them, and opens the descriptor of NullDeviceDescriptor while
+// descriptors are to spare.
 void EnsureStandardHandles();
+// A descriptor of /dev/null that stays open for the rest of the program (close-on-exec, above
+// the standard handles), for placing /dev/null onto other descriptor numbers with dup2 even
+// when no new descriptor can be opened. The first call that can open it does; -1 while none
+// could be had.
+int NullDeviceDescriptor();
 // Raises the soft limit of open descriptors to the hard limit, so that one client's idle
 // connections cannot use up a desktop's low default and keep every other client waiting.
 // Silent: a limit already there, or one that cannot be raised, stays as it is. The limit the

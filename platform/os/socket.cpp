@@ -14,6 +14,8 @@
 #include <climits>
 #include <vector>
 
+#include "platform/os/process_setup.h"
+
 namespace platform {
 
 SocketHandle CreateBoundSocket(uint16_t port) {
@@ -54,15 +56,15 @@ AcceptedConnection AcceptConnection(SocketHandle listenSock) {
 }
 
 void ReplaceWithNullDevice(SocketHandle sock) {
-  int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (null < 0) {
-    ::close(sock);
-    return;
+  // From the descriptor kept open: opening /dev/null now would fail just when descriptors
+  // have run out, and that is when an accept can get 0. dup2 needs no free descriptor.
+  int null = NullDeviceDescriptor();
+  int placed = -1;
+  if (null >= 0) {
+    while ((placed = ::dup2(null, sock)) < 0 && (errno == EINTR || errno == EBUSY)) {
+    }
   }
-  if (null != sock) {
-    ::dup2(null, sock);
-    ::close(null);
-  }
+  if (placed != sock) ::close(sock);
 }
 
 bool HasUnreadBytes(SocketHandle sock) {

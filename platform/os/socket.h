@@ -31,8 +31,9 @@ struct AcceptedConnection {
 AcceptedConnection AcceptConnection(SocketHandle listenSock);
 
 // Closes an accepted descriptor that must not be handed out again: /dev/null takes its
-// number in the same step (dup2), so the next accept gets another one. Closes it plainly when
-// /dev/null cannot be opened.
+// number in the same step (dup2 from NullDeviceDescriptor, so also when no descriptor is
+// left), and the next accept gets another one. Closes it plainly only when no descriptor of
+// /dev/null could be had at all.
 void ReplaceWithNullDevice(SocketHandle sock);
 
 // Wakes a thread blocked in accept or recv on the socket, then closes it; 0 on success.

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include "platform/os/process_setup.h"
 #include "platform/process/process_descriptor.h"
@@ -49,6 +51,9 @@ struct ChildStart {
   const char* workDir;  // nullptr: the server's own folder
   int input;
   int output;
+  // The server's open-file limit, above every descriptor it opens. Read before the fork: in
+  // the child the limit is already the one the server was given, often far lower.
+  rlim_t descriptorLimit;
 };
 
 // dup2 onto the standard handle; a descriptor that already is that handle loses its
@@ -58,12 +63,20 @@ bool PlaceOn(int fd, int standard) {
   return ::fcntl(fd, F_SETFD, 0) == 0;
 }
 
-// Every descriptor above the standard handles closed, so the child inherits none of ours.
-void CloseAboveStandardHandles() {
+// Every descriptor above the standard handles closed, so the child inherits none of ours; a
+// kernel without close_range gets one close for each number below the server's limit.
+void CloseAboveStandardHandles(rlim_t descriptorLimit) {
   if (::close_range(STDERR_FILENO + 1, ~0U, 0) == 0) return;
+  for (rlim_t fd = STDERR_FILENO + 1; fd < descriptorLimit; ++fd) ::close(static_cast<int>(fd));
+}
+
+// The soft limit of open descriptors, at most INT_MAX (no descriptor number is larger); 0 when
+// it cannot be read, so that only close-on-exec keeps the server's descriptors from a child
+// on a kernel without close_range.
+rlim_t DescriptorLimit() {
   rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-  for (rlim_t fd = STDERR_FILENO + 1; fd < limit.rlim_cur; ++fd) ::close(static_cast<int>(fd));
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  return std::min<rlim_t>(limit.rlim_cur, INT_MAX);
 }
 
 // The server ignores SIGPIPE and catches the signals that end it; the child starts with the
@@ -91,7 +104,7 @@ void DefaultSignals() {
   if (!PlaceOn(start.input, STDIN_FILENO) || !PlaceOn(start.output, STDOUT_FILENO) ||
       !PlaceOn(start.output, STDERR_FILENO))
     ::_exit(127);
-  CloseAboveStandardHandles();
+  CloseAboveStandardHandles(start.descriptorLimit);
   if (start.workDir != nullptr && ::chdir(start.workDir) != 0) ::_exit(127);
   RestoreGivenOpenFileLimit();
   DefaultSignals();
@@ -114,9 +127,10 @@ pid_t Fork(const ChildStart& start) {
 // A started child: registered (reaped through the registry), or, when no process descriptor
 // could be had, one that the runner waits for itself.
 struct StartedChild {
-  enum class Reaping { kRegistered, kByRunner };
   pid_t pid = -1;  // -1: not started
-  Reaping reaping = Reaping::kRegistered;
+  // The descriptor it was registered with, which names it to the registry; -1: none could be
+  // had, and the runner waits for the child itself.
+  int pidfd = -1;
 };
 
 // Starts the child and registers it. A child that starts but cannot run the program (a
@@ -125,21 +139,24 @@ StartedChild Spawn(const std::string& program, const std::string& argument,
                    const std::string& workDir, const Pipe& input, const Pipe& output) {
   std::string childArgument = ChildArgument(argument);
   char* argv[] = {const_cast<char*>(program.c_str()), childArgument.data(), nullptr};
-  ChildStart start{program.c_str(), argv, workDir.empty() ? nullptr : workDir.c_str(), input.read,
-                   output.write};
+  ChildStart start{.program = program.c_str(),
+                   .argv = argv,
+                   .workDir = workDir.empty() ? nullptr : workDir.c_str(),
+                   .input = input.read,
+                   .output = output.write,
+                   .descriptorLimit = DescriptorLimit()};
   pid_t pid = Fork(start);
   if (pid <= 0) return {};
   // Nobody reaps the child before this thread asks for it, so its id names no other process.
   int pidfd = OpenProcessDescriptor(pid);
-  if (pidfd < 0) return {pid, StartedChild::Reaping::kByRunner};
-  RegisterChild(pid, pidfd);
-  return {pid, StartedChild::Reaping::kRegistered};
+  if (pidfd >= 0) RegisterChild(pid, pidfd);
+  return {pid, pidfd};
 }
 
 void Reap(const StartedChild& child) {
   if (child.pid <= 0) return;
-  if (child.reaping == StartedChild::Reaping::kRegistered) {
-    ReapWhenEnded(child.pid);
+  if (child.pidfd >= 0) {
+    ReapWhenEnded(child.pid, child.pidfd);
     return;
   }
   int status = 0;

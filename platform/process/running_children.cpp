@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
@@ -34,29 +35,26 @@ bool Reap(int pidfd, Wait wait) {
   }
 }
 
-// The registry: pid to process descriptor, under its own lock. A descriptor is closed only
-// after its entry has gone, and only by the thread that reaped the child, so whoever finds
-// an entry under the lock may use the descriptor while it holds the lock.
+// The registry: the children by process id, each with its process descriptor, under its own
+// lock. A descriptor is closed only after its entry has gone, and only by the thread that
+// reaped the child, so whoever finds an entry under the lock may use the descriptor while it
+// holds the lock. A process id alone never names an entry: once a child has been reaped its
+// id is free, and a new child may register under it before the old entry goes.
 class Registry {
  public:
   void Add(pid_t pid, int pidfd) {
     std::lock_guard<std::mutex> hold(lock_);
-    children_[pid] = pidfd;
+    children_.emplace(pid, pidfd);
     if (ending_) SignalProcess(pidfd, SIGKILL);
   }
-  int Find(pid_t pid) {
-    std::lock_guard<std::mutex> hold(lock_);
-    auto found = children_.find(pid);
-    return found == children_.end() ? -1 : found->second;
-  }
-  // The child has been reaped: its entry goes, then its descriptor.
-  void Forget(pid_t pid) {
-    int pidfd = -1;
+  // The child behind the descriptor has been reaped: its entry goes, then its descriptor.
+  void Forget(pid_t pid, int pidfd) {
     {
       std::lock_guard<std::mutex> hold(lock_);
-      auto found = children_.find(pid);
-      if (found == children_.end()) return;
-      pidfd = found->second;
+      auto [first, last] = children_.equal_range(pid);
+      auto found =
+          std::find_if(first, last, [pidfd](const auto& entry) { return entry.second == pidfd; });
+      if (found == last) return;
       children_.erase(found);
     }
     ::close(pidfd);
@@ -81,7 +79,7 @@ class Registry {
 
  private:
   std::mutex lock_;
-  std::unordered_map<pid_t, int> children_;
+  std::unordered_multimap<pid_t, int> children_;
   bool ending_ = false;
 };
 
@@ -140,7 +138,7 @@ class Reaper {
         if (!Reap(pidfd, Wait::kNoHang)) continue;
         // Removed before the close: a copy of the descriptor may still be open elsewhere.
         ::epoll_ctl(epoll, EPOLL_CTL_DEL, pidfd, nullptr);
-        Children().Forget(pid);
+        Children().Forget(pid, pidfd);
         if (Reaped()) {
           ::close(epoll);
           return;
@@ -212,15 +210,13 @@ void SignalEach(const std::vector<int>& pidfds, int signal) {
 
 void RegisterChild(pid_t pid, int pidfd) { Children().Add(pid, pidfd); }
 
-void ReapWhenEnded(pid_t pid) {
+void ReapWhenEnded(pid_t pid, int pidfd) {
   // Until the child is handed over only this thread reaps it, so its descriptor stays open.
-  int pidfd = Children().Find(pid);
-  if (pidfd < 0) return;
   if (!ReapSoon(pidfd)) {
     if (TheReaper().HandOver(pid, pidfd)) return;  // reaped by the reaper once it ends
     Reap(pidfd, Wait::kUntilEnded);  // no reaper to spare: waiting is better than a zombie
   }
-  Children().Forget(pid);
+  Children().Forget(pid, pidfd);
 }
 
 std::size_t RunningChildCount() { return Children().Count(); }

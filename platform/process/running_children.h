@@ -19,11 +19,13 @@ inline constexpr char kReaperThreadName[] = "child reaper";
 // the same).
 void RegisterChild(pid_t pid, int pidfd);
 
-// The child's output has ended. Reaps it when it has ended, or does so within a moment (an
-// output usually ends with the child's exit); else hands it to the reaper, one thread for all
-// such children while there are any, which reaps it when it ends. Never waits longer for a
-// child that runs on, unless no reaper can be had.
-void ReapWhenEnded(pid_t pid);
+// The output of the child registered with `pid` and `pidfd` has ended. Reaps it when it has
+// ended, or does so within a moment (an output usually ends with the child's exit); else
+// hands it to the reaper, one thread for all such children while there are any, which reaps
+// it when it ends. Never waits longer for a child that runs on, unless no reaper can be had.
+// Only the entry of this descriptor goes: another child may already have registered under
+// the same process id once this one has been reaped.
+void ReapWhenEnded(pid_t pid, int pidfd);
 
 // The children started and not reaped yet.
 std::size_t RunningChildCount();

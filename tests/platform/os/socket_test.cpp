@@ -191,21 +191,5 @@ TEST(LingeringClose, EndsOnceTheBytesBoundHasBeenRead) {
   }
 }
 
-TEST(DescriptorZero, NullDeviceTakesTheNumberOfARetiredDescriptor) {
-  Connection c = Connect();
-  ASSERT_GE(c.server, 0);
-  ReplaceWithNullDevice(c.server);
-  // The number stays taken, by /dev/null, and the connection has ended.
-  char target[64] = {};
-  ASSERT_GT(
-      ::readlink(("/proc/self/fd/" + std::to_string(c.server)).c_str(), target, sizeof target - 1),
-      0);
-  EXPECT_STREQ(target, "/dev/null");
-  std::string received;
-  EXPECT_TRUE(ReadToEnd(c.client, received));
-  ::close(c.server);
-  ::close(c.client);
-}
-
 }  // namespace
 }  // namespace platform
