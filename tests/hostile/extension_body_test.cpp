@@ -3,19 +3,30 @@
 // piece does not make the library read byte by byte; many long bodies on their way at once
 // wait in unnamed temporary files, not in memory, and are saved byte for byte; a body the
 // temporary folder cannot take gets the exception page naming the cause; a body announced
-// over 64 MiB is refused unread with the library's exception page.
+// over 64 MiB is refused unread with the library's exception page; a body its client cuts
+// short changes nothing; and the bodies on their way leave a share of a small temporary
+// folder free and hold at most 256 MiB from one address.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cinttypes>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "build_config.h"
@@ -116,6 +127,16 @@ std::string FileData(std::size_t size, uint32_t seed) {
   return data;
 }
 
+// A text file of lines that end in CR LF, different from one seed to the next.
+std::string TextData(std::size_t size, uint32_t seed) {
+  std::string text = FileData(size, seed);
+  for (std::size_t i = 0; i < size; ++i) {
+    const auto letter = static_cast<unsigned char>(text[i]) % 26;
+    text[i] = i % 64 == 62 ? '\r' : i % 64 == 63 ? '\n' : static_cast<char>('a' + letter);
+  }
+  return text;
+}
+
 std::string ExceptionPage(const std::string& message) {
   return "HTTP/1.0 200 OK\r\n\r\n<html>\r\n   <head>\r\n      <title>ISAPI   ERROR</title>\r\n"
          "      <body>\r\n         <h2>Exception:" +
@@ -141,7 +162,7 @@ TEST_F(ExtensionBody, AClientThatStopsSendingItsBodyHoldsUpNoOtherClient) {
   EXPECT_EQ(PageIdOf(From(site, zeviq_test::GetRequest("/"))), "ResultPage");
   EXPECT_TRUE(AThreadReceives(site.Pid(), 60000)) << "the slow client is still waited for";
 
-  // The client goes: its request ends with the ten bytes it sent, which carry no event.
+  // The client goes: its request ends with the exception page of a body cut short.
   slow.Close();
   EXPECT_EQ(site.CheckServerSound(), "");
   EXPECT_FALSE(AThreadReceives(site.Pid(), 60000));
@@ -179,9 +200,12 @@ TEST_F(ExtensionBody, ABodyAnnouncedOverTheLimitIsRefusedUnreadAndSavesNothing) 
   ::unlink(saved.c_str());
   EXPECT_EQ(PageIdOf(From(site, zeviq_test::GetRequest("/"))), "ResultPage");
 
-  // A body of exactly 64 MiB is read, up to where this client ends it.
+  // A body of exactly 64 MiB is read, up to where this client ends it: it is cut short.
   std::string click = "EventName=EVENT_OnBtnClick&EventSend=MainPage_Adv_Html_Button1&EventDesc=";
-  EXPECT_EQ(PageIdOf(From(site, Post(ContentLength(64u << 20), "", click))), "CustDataRegPage");
+  EXPECT_EQ(From(site, Post(ContentLength(64u << 20), "", click)).bytes,
+            ExceptionPage("Request body cut short: " + std::to_string(click.size()) +
+                          " of 67108864 announced bytes came"));
+  EXPECT_EQ(PageIdOf(From(site, zeviq_test::GetRequest("/"))), "ResultPage");
   EXPECT_EQ(site.CheckServerSound(), "");
 }
 
@@ -206,6 +230,59 @@ TEST_F(ExtensionBody, ATinyFirstPieceIsFollowedByOneAskForAllThatIsMissing) {
   EXPECT_TRUE(zeviq_test::ReadFile(saved) == data);
   ::unlink(saved.c_str());
   EXPECT_EQ(site.CheckServerSound(), "");
+}
+
+// A client that ends its body early, by closing its side or by a reset, changes nothing: the
+// body is not parsed, so the file saved before under the same name stays byte for byte and
+// the event fields that came before the cut run no event.
+TEST_F(ExtensionBody, AnUploadCutShortChangesNothing) {
+  enum class End { kClose, kReset };
+  struct Row {
+    const char* why;
+    std::size_t fileBytes;
+    End end;
+  } rows[] = {
+      {"in memory, the client closes", 52000, End::kClose},
+      {"in memory, the client resets", 52000, End::kReset},
+      {"in the temporary file, the client closes", 1268000, End::kClose},
+      {"in the temporary file, the client resets", 1268000, End::kReset},
+  };
+  // A click that would show the result page, before the file part.
+  const std::string click =
+      "--XyZ\r\nContent-Disposition: form-data; name=\"EventName\"\r\n\r\nEVENT_OnBtnClick\r\n"
+      "--XyZ\r\nContent-Disposition: form-data; name=\"EventSend\"\r\n\r\n"
+      "MainPage_Adv_Html_Button2\r\n";
+  ASSERT_EQ(PageIdOf(From(site, zeviq_test::GetRequest("/"))), "MainPage");
+  uint32_t seed = 100;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    const std::string name = "cut-" + hostile::RandomHex(12) + ".txt";
+    const std::string saved = build_config::kUploadDir + name;
+    const std::string first = TextData(row.fileBytes, seed++);
+    From(site, UploadPost(name, first));
+    ASSERT_TRUE(zeviq_test::ReadFile(saved) == first);
+
+    const std::string request = UploadPost(name, TextData(row.fileBytes, seed++), click);
+    const std::size_t head = HeadLength(request);
+    const std::size_t body = request.size() - head;
+    const std::size_t sent = body / 2;
+    if (row.end == End::kClose) {
+      EXPECT_EQ(From(site, request.substr(0, head + sent)).bytes,
+                ExceptionPage("Request body cut short: " + std::to_string(sent) + " of " +
+                              std::to_string(body) + " announced bytes came"));
+    } else {
+      HeldConnection client(site.Port(), {hostile::NextSourceAddress()});
+      ASSERT_TRUE(client.Send(request.substr(0, head + sent)));
+      // The library waits for the rest before the client goes.
+      const unsigned long asked = std::min<std::size_t>(65536, body - sent);
+      EXPECT_TRUE(zeviq_test::WaitFor([&] { return AThreadReceives(site.Pid(), asked); }));
+      client.Reset();
+    }
+    EXPECT_EQ(site.CheckServerSound(), "");
+    EXPECT_TRUE(zeviq_test::ReadFile(saved) == first);
+    EXPECT_EQ(PageIdOf(From(site, zeviq_test::GetRequest("/"))), "MainPage");
+    ::unlink(saved.c_str());
+  }
 }
 
 // The files the process holds open in folder that have no name there any more, by size.
@@ -327,6 +404,205 @@ TEST_F(BodiesOnTheirWay, ABodyTheTemporaryFolderCannotTakeGetsTheExceptionPageNa
   EXPECT_TRUE(UnnamedFileSizes(site.Pid(), folder).empty());
   EXPECT_EQ(NamesIn(folder), namesAtStart);
   EXPECT_EQ(PageIdOf(From(site, zeviq_test::GetRequest("/"))), "ResultPage");
+  EXPECT_EQ(site.CheckServerSound(), "");
+}
+
+// A tmpfs of a chosen size, mounted on a folder of its own while the object lives; it is
+// detached again also when a test fails. Only root may mount one.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(uint64_t bytes) {
+    if (::geteuid() != 0) {
+      whyNot_ = "the test runs without root, and only root may mount a tmpfs";
+      return;
+    }
+    const std::string options = "size=" + std::to_string(bytes);
+    if (::mount("tmpfs", folder_.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) !=
+        0) {
+      whyNot_ = std::string("mounting a tmpfs failed: ") + std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(folder_.Path().c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool Mounted() const { return mounted_; }
+  const std::string& WhyNot() const { return whyNot_; }
+  const std::string& Path() const { return folder_.Path(); }
+
+ private:
+  zeviq_test::TempFolder folder_;
+  bool mounted_ = false;
+  std::string whyNot_;
+};
+
+// The share of a folder's file system in use, from 0 to 1.
+double UsedShare(const std::string& folder) {
+  struct statvfs fs {};
+  if (::statvfs(folder.c_str(), &fs) != 0 || fs.f_blocks == 0) return 0;
+  return static_cast<double>(fs.f_blocks - fs.f_bavail) / static_cast<double>(fs.f_blocks);
+}
+
+// Samples the share in use of a folder's file system until it is stopped.
+class UsageSampler {
+ public:
+  explicit UsageSampler(const std::string& folder)
+      : thread_([this, folder] {
+          while (!stop_) {
+            most_ = std::max(most_, UsedShare(folder));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
+  ~UsageSampler() { Stop(); }
+  // The largest share seen.
+  double Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return most_;
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  double most_ = 0;
+  std::thread thread_;
+};
+
+// Reads an exception page while the connection stays open, without the rest of the body:
+// what the server does with the connection after its answer does not matter here.
+std::string ReadExceptionPage(HeldConnection& client, std::chrono::milliseconds bound) {
+  std::string kept;
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!kept.ends_with("</html>\r\n")) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || client.ReadAtLeast(1, left, &kept) == 0) break;
+  }
+  return kept;
+}
+
+// The server's temporary folder is a small tmpfs of the test's own: the bodies on their way
+// may fill neither it nor, from one address, more than their bound.
+class BodiesInASmallFileSystem : public testing::Test {
+ protected:
+  void TearDown() override {
+    for (const fs::directory_entry& entry : fs::directory_iterator(build_config::kUploadDir))
+      if (entry.path().filename().string().rfind(prefix, 0) == 0) fs::remove(entry.path());
+  }
+  // Mounts a tmpfs of this size and starts the server with it as its temporary folder; why
+  // the test must be skipped, or empty.
+  std::string Mount(uint64_t bytes) {
+    temporary = std::make_unique<SmallFileSystem>(bytes);
+    if (!temporary->Mounted()) return "Skipped: " + temporary->WhyNot();
+    folder = fs::canonical(temporary->Path()).string();
+    site.Server().AddEnvironment("TMPDIR=" + folder);
+    return {};
+  }
+  std::string Saved(const std::string& name) const { return build_config::kUploadDir + name; }
+  std::vector<std::uintmax_t> Unnamed() const { return UnnamedFileSizes(site.Pid(), folder); }
+
+  std::string prefix = "small-folder-" + hostile::RandomHex(12) + "-";
+  std::string folder;
+  std::unique_ptr<SmallFileSystem> temporary;  // declared first: unmounted after the server
+  HostileSite site;
+};
+
+// While one client holds most of an 8 MiB folder, a second body that would leave less than a
+// tenth of it free is refused before its client sends it, with no file made for it; a third
+// that fits is saved whole, and the folder never fills past 90%.
+TEST_F(BodiesInASmallFileSystem, ABodyThatWouldFillTheFolderIsRefusedAtOnceAndOneThatFitsIsSaved) {
+  if (std::string why = Mount(8u << 20); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_TRUE(site.Start("MorvenWebDev_App01.dll")) << site.Server().Output();
+  UsageSampler usage(folder);
+  constexpr std::size_t kHeldSent = 1u << 20;
+  const std::string holderData = FileData(5u << 20, 1);
+  const std::string holder = UploadPost(prefix + "holder", holderData);
+  const std::size_t holderHead = HeadLength(holder);
+  HeldConnection holding(site.Port(), {hostile::NextSourceAddress()});
+  ASSERT_TRUE(holding.Send(holder.substr(0, holderHead + kHeldSent)));
+  ASSERT_TRUE(
+      zeviq_test::WaitFor([&] { return Unnamed() == std::vector<std::uintmax_t>{kHeldSent}; }));
+
+  const std::string second = UploadPost(prefix + "second", FileData(5u << 19, 2));
+  const std::size_t announced = second.size() - HeadLength(second);
+  HeldConnection refused(site.Port(), {hostile::NextSourceAddress()});
+  ASSERT_TRUE(refused.Send(second.substr(0, HeadLength(second) + 1000)));
+  const std::string answer = ReadExceptionPage(refused, std::chrono::seconds(30));
+  const std::string page = ExceptionPage("\x01");
+  const std::string before = page.substr(0, page.find('\x01')) +
+                             "Cannot take the request body in the temporary folder \"" + folder +
+                             "\": ";
+  const std::string after =
+      " bytes announced, and 838860 bytes must stay free" + page.substr(page.find('\x01') + 1);
+  ASSERT_TRUE(answer.starts_with(before) && answer.ends_with(after)) << answer;
+  uint64_t free = 0, held = 0, told = 0;
+  ASSERT_EQ(std::sscanf(answer.substr(before.size()).c_str(),
+                        "%" SCNu64 " bytes are free there, %" SCNu64
+                        " bytes are held for bodies on their way, %" SCNu64,
+                        &free, &held, &told),
+            3)
+      << answer;
+  EXPECT_EQ(told, announced);
+  EXPECT_LT(free, held + announced + 838860);
+  EXPECT_EQ(Unnamed(), std::vector<std::uintmax_t>{kHeldSent});
+  refused.Close();
+
+  const std::string third = FileData(1u << 20, 3);
+  EXPECT_EQ(PageIdOf(From(site, UploadPost(prefix + "third", third))), "MainPage");
+  EXPECT_TRUE(zeviq_test::ReadFile(Saved(prefix + "third")) == third);
+
+  ASSERT_TRUE(holding.Send(holder.substr(holderHead + kHeldSent)));
+  RawReply last;
+  last.closed = holding.ReadToEnd(last.bytes, std::chrono::seconds(60));
+  EXPECT_EQ(PageIdOf(last), "MainPage");
+  EXPECT_TRUE(zeviq_test::ReadFile(Saved(prefix + "holder")) == holderData);
+  EXPECT_LE(usage.Stop(), 0.9);
+  EXPECT_TRUE(Unnamed().empty());
+  EXPECT_EQ(site.CheckServerSound(), "");
+}
+
+// Four bodies of 60 MiB on their way from one address fill its 256 MiB: a fifth is refused
+// before its client sends it, while another address's upload is saved; once the four have
+// gone (cut short), the address may send a long body again.
+TEST_F(BodiesInASmallFileSystem, TheBodiesOnTheirWayFromOneAddressHoldAtMost256MiB) {
+  if (std::string why = Mount(600u << 20); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_TRUE(site.Start("MorvenWebDev_App01.dll")) << site.Server().Output();
+  const std::string address = hostile::NextSourceAddress();
+  const std::string head = Post(ContentLength(60u << 20), "", "");
+  const std::string piece(1000, 'b');
+  std::vector<HeldConnection> four;
+  for (int i = 0; i < 4; ++i) {
+    four.emplace_back(site.Port(), hostile::HeldOptions{address});
+    ASSERT_TRUE(four.back().Send(head + piece));
+  }
+  ASSERT_TRUE(
+      zeviq_test::WaitFor([&] { return Unnamed() == std::vector<std::uintmax_t>(4, 1000); }));
+
+  HeldConnection fifth(site.Port(), {address});
+  ASSERT_TRUE(fifth.Send(head + piece));
+  EXPECT_EQ(ReadExceptionPage(fifth, std::chrono::seconds(30)),
+            ExceptionPage("Too many request bodies on their way from " + address +
+                          ": 314572800 bytes announced together, the bound is 268435456 bytes "
+                          "(256 MiB)"));
+  EXPECT_EQ(Unnamed().size(), 4u);
+  fifth.Close();
+
+  const std::string other = FileData(1u << 20, 4);
+  EXPECT_EQ(PageIdOf(From(site, UploadPost(prefix + "other", other))), "MainPage");
+  EXPECT_TRUE(zeviq_test::ReadFile(Saved(prefix + "other")) == other);
+
+  for (HeldConnection& client : four) client.Close();
+  EXPECT_EQ(site.CheckServerSound(), "");
+  EXPECT_TRUE(Unnamed().empty());
+  RawClientOptions options;
+  options.sourceAddress = address;
+  const std::string again = FileData(20u << 20, 5);
+  EXPECT_EQ(
+      PageIdOf(zeviq_test::Exchange(site.Port(), UploadPost(prefix + "again", again), options)),
+      "MainPage");
+  EXPECT_TRUE(zeviq_test::ReadFile(Saved(prefix + "again")) == again);
   EXPECT_EQ(site.CheckServerSound(), "");
 }
 

@@ -157,24 +157,29 @@ TEST_F(HostileInput, MalformedAndOversizedRequestsLeaveTheServerAnswering) {
 // side, as the server waits without a time-out.
 std::vector<Row> ShortBodyRows() {
   // The extension refuses a body announced over 64 MiB unread; of "2147483647" the server
-  // takes 214748364, which is over it.
+  // takes 214748364, which is over it. A body that it reads on and whose client ends it
+  // early gets its exception page; one of which the server received nothing is not read on.
   struct PostTarget {
     std::string path;
     Expect expect;
+    Expect expectCut;
     Expect expectOverBodyLimit;
   };
   const std::vector<PostTarget> targets = {
-      {"/index.htm", Expect::kIndexPage, Expect::kIndexPage},
-      {"/index.php", Expect::kPhpAnswer, Expect::kPhpAnswer},
-      {"/MorvenWebDev_App01.dll", Expect::kExtensionPage, Expect::kExceptionPage}};
+      {"/index.htm", Expect::kIndexPage, Expect::kIndexPage, Expect::kIndexPage},
+      {"/index.php", Expect::kPhpAnswer, Expect::kPhpAnswer, Expect::kPhpAnswer},
+      {"/MorvenWebDev_App01.dll", Expect::kExtensionPage, Expect::kExceptionPage,
+       Expect::kExceptionPage}};
   std::vector<Row> rows;
   for (const PostTarget& target : targets) {
     for (const char* length : {"1000000", "2147483647"}) {
       std::string head = "POST " + target.path + " HTTP/1.0\r\nContent-Type: text/plain\r\n" +
                          "Content-Length: " + length + "\r\n\r\n";
-      Expect expect = std::string(length) == "1000000" ? target.expect : target.expectOverBodyLimit;
-      rows.push_back(
-          {"short body to " + target.path + " announcing " + length, head + "a few bytes", expect});
+      bool overLimit = std::string(length) != "1000000";
+      Expect expect = overLimit ? target.expectOverBodyLimit : target.expect;
+      Expect expectCut = overLimit ? target.expectOverBodyLimit : target.expectCut;
+      rows.push_back({"short body to " + target.path + " announcing " + length,
+                      head + "a few bytes", expectCut});
       rows.push_back({"no body to " + target.path + " announcing " + length, head, expect});
     }
   }

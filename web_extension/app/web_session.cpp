@@ -19,19 +19,39 @@ void WriteAnswer(isapi::EXTENSION_CONTROL_BLOCK& ecb, std::string answer) {
   ecb.WriteClient(ecb.ConnID, answer.data(), &size, 0);
 }
 
+// Adds bytes to the body; once they lie in the temporary folder, its free space shows them.
+void Keep(RequestBodyStore& body, std::string_view bytes,
+          TemporaryFolderBudget::Reservation* room) {
+  body.Append(bytes);
+  if (room != nullptr) room->Written(bytes.size());
+}
+
+// A body its client ended early is never parsed: a part of a form could run its event with
+// half its fields, and a part of a file would replace a whole one saved before.
+[[noreturn]] void ThrowCutShort(std::size_t came, isapi::DWORD total) {
+  throw platform::Exception("Request body cut short: " + std::to_string(came) + " of " +
+                            std::to_string(total) + " announced bytes came");
+}
+
 // Reads on while more than 2 bytes are missing. Each call asks for at least kReadClientBytes
-// (or as many as the host preloaded, when that is more), never for more than are missing.
+// (or as many as the host preloaded, when that is more), never for more than are missing. A
+// read that brings nothing (the client ended) or fails, while more than 2 bytes are still
+// missing, cuts the body short.
 void ReadRemainingBody(isapi::EXTENSION_CONTROL_BLOCK& ecb, RequestBodyStore& body,
-                       isapi::DWORD missing) {
-  if (ecb.ReadClient == nullptr || ecb.cbAvailable == 0) return;
+                       isapi::DWORD missing, TemporaryFolderBudget::Reservation* room) {
+  if (ecb.cbAvailable == 0) return;
   const isapi::DWORD most = std::max(ecb.cbAvailable, kReadClientBytes);
   std::string chunk(std::min(most, missing), '\0');
   while (missing > 0) {
     isapi::DWORD ask = std::min(most, missing);
     isapi::DWORD size = ask;
-    if (!ecb.ReadClient(ecb.ConnID, chunk.data(), &size) || size == 0) return;
+    if (ecb.ReadClient == nullptr || !ecb.ReadClient(ecb.ConnID, chunk.data(), &size) ||
+        size == 0) {
+      if (missing > 2) ThrowCutShort(body.Size(), ecb.cbTotalBytes);
+      return;
+    }
     size = std::min(size, ask);  // a host that claims more than it was asked for
-    body.Append(std::string_view(chunk.data(), size));
+    Keep(body, std::string_view(chunk.data(), size), room);
     missing -= size;
   }
 }
@@ -70,7 +90,8 @@ void NewWebSession(std::unique_ptr<TAdv_WebSession>& slot) {
 isapi::DWORD RunWebSession(ExtensionState& state, isapi::EXTENSION_CONTROL_BLOCK& ecb) {
   // One copy of the callback decides both whether a body is read and what the session runs.
   TPub_WebEvent callback = state.Pub_WebEvent.load();
-  RequestBody body = callback == nullptr ? RequestBody{} : ReadBodyBeforeSlot(ecb);
+  RequestBody body =
+      callback == nullptr ? RequestBody{} : ReadBodyBeforeSlot(ecb, state.SpoolBudget);
   std::lock_guard<std::mutex> slot(state.SlotLock);
   // Runs before the slot is released, on success and on failure alike.
   struct FreeSession {
@@ -85,25 +106,38 @@ isapi::DWORD RunWebSession(ExtensionState& state, isapi::EXTENSION_CONTROL_BLOCK
   return state.WebSession->Execute(ecb, state, std::move(body));
 }
 
-RequestBodyStore ReadRequestBody(isapi::EXTENSION_CONTROL_BLOCK& ecb) {
+RequestBodyStore ReadRequestBody(isapi::EXTENSION_CONTROL_BLOCK& ecb,
+                                 TemporaryFolderBudget::Reservation* room) {
   isapi::DWORD total = ecb.cbTotalBytes;
   isapi::DWORD preloaded = ecb.cbAvailable;
   CheckBodyLimit(total);
   // Many clients may send at once while one request holds the slot: a long body waits on
   // disk, not in memory.
-  RequestBodyStore body(total > kBodyInMemoryBytes ? RequestBodyStore::Place::kTemporaryFile
-                                                   : RequestBodyStore::Place::kMemory);
+  RequestBodyStore body(GoesToTemporaryFolder(total) ? RequestBodyStore::Place::kTemporaryFile
+                                                     : RequestBodyStore::Place::kMemory);
   if (ecb.lpbData != nullptr)
-    body.Append(std::string_view(reinterpret_cast<const char*>(ecb.lpbData),
-                                 std::min(preloaded, total)));
-  if (preloaded < total && total - preloaded > 2) ReadRemainingBody(ecb, body, total - preloaded);
+    Keep(body,
+         std::string_view(reinterpret_cast<const char*>(ecb.lpbData), std::min(preloaded, total)),
+         room);
+  if (preloaded < total && total - preloaded > 2)
+    ReadRemainingBody(ecb, body, total - preloaded, room);
   return body;
 }
 
-RequestBody ReadBodyBeforeSlot(isapi::EXTENSION_CONTROL_BLOCK& ecb) {
+bool GoesToTemporaryFolder(isapi::DWORD total) {
+  return total > kBodyInMemoryBytes && total <= kMaxBodyBytes;
+}
+
+RequestBody ReadBodyBeforeSlot(isapi::EXTENSION_CONTROL_BLOCK& ecb, TemporaryFolderBudget& budget) {
   RequestBody body;
   try {
-    body.bytes = ReadRequestBody(ecb);
+    if (GoesToTemporaryFolder(ecb.cbTotalBytes)) {
+      // The host names the client only through REMOTE_ADDR, the first of the 13 variables
+      // every request reads: they are read here once, so the request reads none again.
+      ReadServerVars(ecb, body.serverVars.emplace());
+      body.room = budget.Reserve(TemporaryFolder(), body.serverVars->Field(1), ecb.cbTotalBytes);
+    }
+    body.bytes = ReadRequestBody(ecb, &body.room);
   } catch (...) {
     body.failure = std::current_exception();
   }
@@ -143,9 +177,13 @@ void WriteLogLabel(isapi::EXTENSION_CONTROL_BLOCK& ecb) {
   std::memcpy(ecb.lpszLogData, kLogLabel.data(), kLogLabel.size());
 }
 
-void TAdv_WebSession::FillRequest(isapi::EXTENSION_CONTROL_BLOCK& ecb) {
+void TAdv_WebSession::FillRequest(isapi::EXTENSION_CONTROL_BLOCK& ecb,
+                                  const std::optional<TServerVar>& serverVars) {
   TPub_Request& request = *Request;
-  ReadServerVars(ecb, request.ServerVar);
+  if (serverVars)
+    request.ServerVar = *serverVars;
+  else
+    ReadServerVars(ecb, request.ServerVar);
   request.RequestMethod = text::UpperCase(TextOf(ecb.lpszMethod));
   // The handle's full value as unsigned decimal digits.
   request.ConnID = std::to_string(reinterpret_cast<uintptr_t>(ecb.ConnID));
@@ -193,7 +231,7 @@ isapi::DWORD TAdv_WebSession::Execute(isapi::EXTENSION_CONTROL_BLOCK& ecb, Exten
   std::exception_ptr failure;
   try {
     if (body.failure) std::rethrow_exception(body.failure);
-    return Answer(ecb, state, body.bytes.View());
+    return Answer(ecb, state, body.bytes.View(), body.serverVars);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -204,10 +242,11 @@ isapi::DWORD TAdv_WebSession::Execute(isapi::EXTENSION_CONTROL_BLOCK& ecb, Exten
 }
 
 isapi::DWORD TAdv_WebSession::Answer(isapi::EXTENSION_CONTROL_BLOCK& ecb, ExtensionState& state,
-                                     std::string_view body) {
+                                     std::string_view body,
+                                     const std::optional<TServerVar>& serverVars) {
   Request->Clear();
   Response->Clear();
-  FillRequest(ecb);
+  FillRequest(ecb, serverVars);
   if (!body.empty()) Request->ParseMultipart(body);
   LookForPageEvent(body, state);
   std::string page = ChoosePage(state);

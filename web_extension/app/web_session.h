@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "platform/isapi/isapi.h"
 #include "web_extension/app/pub_request.h"
 #include "web_extension/app/request_body_store.h"
+#include "web_extension/app/temporary_folder_budget.h"
 
 namespace web_extension {
 
@@ -27,20 +29,33 @@ using TPub_WebEvent = void (*)(TAdv_WebSession& session, TPub_Request& request,
 
 // The values of one loaded library, all empty at each load.
 struct ExtensionState {
+  ExtensionState() = default;
+  // A state whose temporary folder is measured by spaceOf instead of the file system.
+  explicit ExtensionState(TemporaryFolderBudget::SpaceReader spaceOf)
+      : SpoolBudget(std::move(spaceOf)) {}
+
   std::atomic<TPub_WebEvent> Pub_WebEvent{nullptr};  // written outside the slot
   std::mutex SlotLock;                                // the request slot
   std::unique_ptr<TAdv_WebSession> WebSession;        // the session holding the slot
   bool HasPageEvent = false;
   std::string CachedPage;
+  // The room of the bodies on their way in the temporary folder; it has a lock of its own,
+  // since bodies are read outside the slot.
+  TemporaryFolderBudget SpoolBudget;
 };
 
 // The state of this loaded library.
 ExtensionState& LibraryState();
 
 // The body of a request as it was read before the request took the slot, or the failure that
-// ended the read; the request answers with that failure once it holds the slot.
+// ended the read; the request answers with that failure once it holds the slot. A body that
+// waits in the temporary folder holds its room there until the request has finished with it.
 struct RequestBody {
+  TemporaryFolderBudget::Reservation room;  // given back after the file has gone
   RequestBodyStore bytes;
+  // The server variables, when they were needed before the slot (the client address of a
+  // body that goes to the temporary folder); the request then takes them from here.
+  std::optional<TServerVar> serverVars;
   std::exception_ptr failure;
 };
 
@@ -75,8 +90,9 @@ class TAdv_WebSession : public platform::TComponent {
 
  private:
   isapi::DWORD Answer(isapi::EXTENSION_CONTROL_BLOCK& ecb, ExtensionState& state,
-                      std::string_view body);
-  void FillRequest(isapi::EXTENSION_CONTROL_BLOCK& ecb);
+                      std::string_view body, const std::optional<TServerVar>& serverVars);
+  void FillRequest(isapi::EXTENSION_CONTROL_BLOCK& ecb,
+                   const std::optional<TServerVar>& serverVars);
   void LookForPageEvent(std::string_view body, ExtensionState& state);
   std::string ChoosePage(ExtensionState& state);
   std::string RunCallback();
@@ -89,12 +105,20 @@ void NewWebSession(std::unique_ptr<TAdv_WebSession>& slot);
 isapi::DWORD RunWebSession(ExtensionState& state, isapi::EXTENSION_CONTROL_BLOCK& ecb);
 
 // The request body: the preloaded bytes, then ReadClient for the rest, into memory or, when
-// more than kBodyInMemoryBytes are announced, into a temporary file as they arrive. An
-// announced body over kMaxBodyBytes raises an Exception that names the limit, before anything
-// is read; a file that cannot take the body raises one that names the cause.
-RequestBodyStore ReadRequestBody(isapi::EXTENSION_CONTROL_BLOCK& ecb);
-// ReadRequestBody with its failure kept instead of raised.
-RequestBody ReadBodyBeforeSlot(isapi::EXTENSION_CONTROL_BLOCK& ecb);
+// more than kBodyInMemoryBytes are announced, into a temporary file as they arrive; what the
+// file takes is counted as written against room, when one is given. An announced body over
+// kMaxBodyBytes raises an Exception that names the limit, before anything is read; a file
+// that cannot take the body raises one that names the cause; a client that ends its body
+// (or whose receive fails) while more than 2 bytes are missing raises one that tells how many
+// of the announced bytes came, so that no part of a cut body is ever acted on.
+RequestBodyStore ReadRequestBody(isapi::EXTENSION_CONTROL_BLOCK& ecb,
+                                 TemporaryFolderBudget::Reservation* room = nullptr);
+// Whether a body of this announced length waits in the temporary folder.
+bool GoesToTemporaryFolder(isapi::DWORD total);
+// ReadRequestBody with its failure kept instead of raised. A body that goes to the temporary
+// folder first takes its room in budget, for the client address that the server variables
+// name (read here once, for the whole request); a body refused there is not read at all.
+RequestBody ReadBodyBeforeSlot(isapi::EXTENSION_CONTROL_BLOCK& ecb, TemporaryFolderBudget& budget);
 // "HTTP/1.0 200 OK", the three header lines and the page.
 std::string FrameAnswer(std::string_view page);
 // The exception page, with the exception's class name and message.

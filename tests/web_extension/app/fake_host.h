@@ -27,6 +27,9 @@ class FakeHost {
   std::map<std::string, std::string> serverVars;
   // Delivers at most this many bytes per ReadClient call (0: as many as asked).
   isapi::DWORD readLimit = 0;
+  // Once the body is all delivered, ReadClient fails (a receive that failed) instead of
+  // answering 0 bytes (a client that ended its side).
+  bool failWhenEmpty = false;
   // Called at every ReadClient call before it answers, with the call's number from 1.
   std::function<void(int)> onRead;
   // Called first thing in every callback, with the callback's name.
@@ -106,6 +109,10 @@ class FakeHost {
     }
     if (host.onRead) host.onRead(call);
     std::size_t left = host.readPos_ < host.body.size() ? host.body.size() - host.readPos_ : 0;
+    if (left == 0 && host.failWhenEmpty) {
+      *size = 0;
+      return isapi::kFalse;
+    }
     std::size_t n = std::min<std::size_t>(*size, left);
     if (host.readLimit != 0) n = std::min<std::size_t>(n, host.readLimit);
     std::memcpy(buffer, host.body.data() + host.readPos_, n);

@@ -1,10 +1,12 @@
 // The request processing of one session, run through the tests' own host with test
 // callbacks: framing, the cached page, the banner and exception pages, the event tests by
-// method, the body reading through ReadClient before the slot, where it waits, and its
-// limit, and the nil-callback page that no exported call can reach.
+// method, the body reading through ReadClient before the slot, where it waits, its limit, a
+// body cut short and the room of the temporary folder, and the nil-callback page that no
+// exported call can reach.
 #include <gtest/gtest.h>
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -27,7 +29,8 @@ struct CallbackScript {
   enum class Failure { kNone, kPlatform, kStd } failure = Failure::kNone;
   int runs = 0;
   struct Seen {
-    std::string ConnID, RequestMethod, QueryString, PathInfo, ContentType, EventSend, Fields;
+    std::string ConnID, RequestMethod, QueryString, PathInfo, ContentType, EventSend, Fields,
+        RemoteAddr;
     uint32_t TotalBytes = 0, AvailableBytes = 0;
   } seen;
 };
@@ -44,6 +47,7 @@ void TestCallback(TAdv_WebSession&, TPub_Request& request, TPub_Response& respon
   script.seen.AvailableBytes = request.AvailableBytes;
   script.seen.EventSend = request.EventSend;
   script.seen.Fields = request.Fields.Text();
+  script.seen.RemoteAddr = request.ServerVar.Field(1);
   if (script.failure == CallbackScript::Failure::kPlatform)
     throw platform::EConvertError("'x' is not a valid integer value");
   if (script.failure == CallbackScript::Failure::kStd) throw std::runtime_error("broken");
@@ -57,12 +61,20 @@ std::string ExceptionPage(const std::string& classAndMessage) {
          classAndMessage + "</h2>\r\n      </body>\r\n   </head>\r\n</html>\r\n";
 }
 
+// The temporary folder's space as a test tells it; the file system's while it tells none.
+std::optional<web_extension::FolderSpace> toldSpace;
+web_extension::FolderSpace SpaceOf(const std::string& folder) {
+  return toldSpace ? *toldSpace : web_extension::ReadFolderSpace(folder);
+}
+
 class Session : public ::testing::Test {
  protected:
   void SetUp() override {
     script = CallbackScript();
+    toldSpace.reset();
     state.Pub_WebEvent = &TestCallback;
   }
+  void TearDown() override { toldSpace.reset(); }
   isapi::DWORD Run(FakeHost& host) { return web_extension::RunWebSession(state, host.Block()); }
   std::string Page(FakeHost& host) {
     EXPECT_EQ(Run(host), isapi::HSE_STATUS_SUCCESS);
@@ -83,7 +95,7 @@ class Session : public ::testing::Test {
     EXPECT_EQ(state.WebSession, nullptr);
   }
 
-  ExtensionState state;
+  ExtensionState state{&SpaceOf};
 };
 
 TEST_F(Session, AnswerFramingStatusAndLogLabel) {
@@ -226,7 +238,7 @@ TEST_F(Session, ReadingTheBody) {
     std::vector<isapi::DWORD> asked;
     std::size_t received;
     Place place = Place::kMemory;
-    bool refused = false;
+    std::string failure = {};  // the message the read fails with
   } rows[] = {
       {"one call asks for all that is missing", 100, 100, 40, 0, {60}, 100},
       {"two missing bytes are not read", 42, 42, 40, 0, {}, 40},
@@ -234,20 +246,86 @@ TEST_F(Session, ReadingTheBody) {
       {"nothing preloaded: no call", 100, 100, 0, 0, {}, 0},
       {"preloaded bytes beyond the total are not taken", 50, 30, 50, 0, {}, 30},
       {"a host that delivers less is asked again", 100, 100, 40, 25, {60, 35, 10}, 100},
-      {"a client that closed: reading stops at 0 bytes", 60, 100, 40, 0, {60, 40}, 60},
-      {"one byte preloaded: the rest is asked for 64 KiB at a time", 200000, 200000, 1, 0,
-       {65536, 65536, 65536, 3391}, 200000, Place::kTemporaryFile},
-      {"a host that preloaded more than 64 KiB is asked for as many", 300000, 300000, 100000, 0,
-       {100000, 100000}, 300000, Place::kTemporaryFile},
+      {"a client that closed: the body is cut short",
+       60,
+       100,
+       40,
+       0,
+       {60, 40},
+       0,
+       Place::kMemory,
+       "Request body cut short: 60 of 100 announced bytes came"},
+      {"a client that closed 3 bytes short: the body is cut short",
+       97,
+       100,
+       40,
+       0,
+       {60, 3},
+       0,
+       Place::kMemory,
+       "Request body cut short: 97 of 100 announced bytes came"},
+      {"a client that closed 2 bytes short: the body goes on", 98, 100, 40, 0, {60, 2}, 98},
+      {"a body in the temporary file cut short",
+       100000,
+       200000,
+       1000,
+       0,
+       {65536, 65536, 65536},
+       0,
+       Place::kMemory,
+       "Request body cut short: 100000 of 200000 announced bytes came"},
+      {"one byte preloaded: the rest is asked for 64 KiB at a time",
+       200000,
+       200000,
+       1,
+       0,
+       {65536, 65536, 65536, 3391},
+       200000,
+       Place::kTemporaryFile},
+      {"a host that preloaded more than 64 KiB is asked for as many",
+       300000,
+       300000,
+       100000,
+       0,
+       {100000, 100000},
+       300000,
+       Place::kTemporaryFile},
       {"a body of 64 KiB waits in memory", 65536, 65536, 1000, 0, {64536}, 65536},
-      {"a longer one waits in a temporary file", 65537, 65537, 1000, 0, {64537}, 65537,
+      {"a longer one waits in a temporary file",
+       65537,
+       65537,
+       1000,
+       0,
+       {64537},
+       65537,
        Place::kTemporaryFile},
-      {"an announced body of exactly 64 MiB is read", 100, 64u << 20, 40, 0, {65536, 65536}, 100,
-       Place::kTemporaryFile},
-      {"a longer announced body is refused unread", 100, (64u << 20) + 1, 40, 0, {}, 0,
-       Place::kMemory, true},
-      {"the largest announced length is refused unread", 100, 0xFFFFFFFFu, 100, 0, {}, 0,
-       Place::kMemory, true},
+      {"an announced body of exactly 64 MiB is read",
+       100,
+       64u << 20,
+       40,
+       0,
+       {65536, 65536},
+       0,
+       Place::kMemory,
+       "Request body cut short: 100 of 67108864 announced bytes came"},
+      {"a longer announced body is refused unread",
+       100,
+       (64u << 20) + 1,
+       40,
+       0,
+       {},
+       0,
+       Place::kMemory,
+       "Request body too large: 67108865 bytes announced, the limit is 67108864 bytes (64 MiB)"},
+      {"the largest announced length is refused unread",
+       100,
+       0xFFFFFFFFu,
+       100,
+       0,
+       {},
+       0,
+       Place::kMemory,
+       "Request body too large: 4294967295 bytes announced, the limit is 67108864 bytes (64 MiB)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -258,8 +336,13 @@ TEST_F(Session, ReadingTheBody) {
     host.totalBytes = row.total;
     host.preloaded = row.preloaded;
     host.readLimit = row.readLimit;
-    if (row.refused) {
-      EXPECT_THROW(web_extension::ReadRequestBody(host.Block()), platform::Exception);
+    if (!row.failure.empty()) {
+      try {
+        web_extension::ReadRequestBody(host.Block());
+        ADD_FAILURE() << "the body was read";
+      } catch (const platform::Exception& e) {
+        EXPECT_EQ(e.Message(), row.failure);
+      }
     } else {
       web_extension::RequestBodyStore body = web_extension::ReadRequestBody(host.Block());
       EXPECT_EQ(body.Where(), row.place);
@@ -324,7 +407,8 @@ TEST_F(Session, AFailedReadGivesTheExceptionPageFromInsideTheSlot) {
 }
 
 // A body announced over 64 MiB is not read at all: the exception page names the limit, and
-// nothing of the request is parsed, run or cached, even an event in its preloaded bytes.
+// nothing of the request is parsed, run or cached, even an event in its preloaded bytes. One
+// of exactly 64 MiB is read, up to where its client ends it.
 TEST_F(Session, ABodyOverTheLimitGetsTheExceptionPageAndNothingElse) {
   FakeHost seed;
   Page(seed);
@@ -333,8 +417,18 @@ TEST_F(Session, ABodyOverTheLimitGetsTheExceptionPageAndNothingElse) {
       "EventName=EVENT_OnBtnClick&EventSend=P_B&EventDesc=" + html::FormEventCipher("x");
   struct Row {
     isapi::DWORD total;
-    bool refused;
-  } rows[] = {{(64u << 20) + 1, true}, {2000000000u, true}, {64u << 20, false}};
+    std::string message;
+    std::size_t reads, variables;
+  } rows[] = {{(64u << 20) + 1,
+               "Request body too large: 67108865 bytes announced, the limit is 67108864 "
+               "bytes (64 MiB)",
+               0, 0},
+              {2000000000u,
+               "Request body too large: 2000000000 bytes announced, the limit is 67108864 "
+               "bytes (64 MiB)",
+               0, 0},
+              // Read before the slot for the client's address, once.
+              {64u << 20, "Request body cut short: 55 of 67108864 announced bytes came", 1, 13}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.total);
     FakeHost host;
@@ -343,20 +437,17 @@ TEST_F(Session, ABodyOverTheLimitGetsTheExceptionPageAndNothingElse) {
     host.preloaded = static_cast<isapi::DWORD>(event.size());
     host.announceWholeBody = false;
     host.totalBytes = row.total;
-    if (!row.refused) {
-      EXPECT_EQ(Page(host), "posted\r\n");
-      EXPECT_EQ(host.readSizesAsked.size(), 1u);  // the client sent nothing more
-      continue;
-    }
-    ExpectExceptionPage(host, "Exception:Request body too large: " + std::to_string(row.total) +
-                                  " bytes announced, the limit is 67108864 bytes (64 MiB)");
-    EXPECT_TRUE(host.readSizesAsked.empty());
-    EXPECT_TRUE(host.variablesAsked.empty());
+    ExpectExceptionPage(host, "Exception:" + row.message);
+    EXPECT_EQ(host.readSizesAsked.size(), row.reads);
+    EXPECT_EQ(host.variablesAsked.size(), row.variables);
     EXPECT_EQ(script.runs, 1);
   }
 }
 
-TEST_F(Session, AReadClientFailureEndsTheBodyAndTheAnswerGoesOut) {
+// A failed receive cuts the body short like a client that ended it.
+TEST_F(Session, AReadClientFailureCutsTheBodyShort) {
+  FakeHost seed;
+  Page(seed);
   FakeHost host;
   host.method = "POST";
   host.body = std::string(100, 'b');
@@ -365,8 +456,164 @@ TEST_F(Session, AReadClientFailureEndsTheBodyAndTheAnswerGoesOut) {
   ecb.ReadClient = [](isapi::HCONN, isapi::LPVOID, isapi::LPDWORD) -> isapi::BOOL {
     return isapi::kFalse;
   };
-  EXPECT_EQ(web_extension::RunWebSession(state, ecb), isapi::HSE_STATUS_SUCCESS);
-  EXPECT_EQ(test_host::PageOf(host.Answer()), "ABC\r\n");
+  EXPECT_EQ(web_extension::RunWebSession(state, ecb), isapi::HSE_STATUS_ERROR);
+  ASSERT_EQ(host.writes.size(), 1u);
+  EXPECT_EQ(host.writes[0],
+            ExceptionPage("Exception:Request body cut short: 40 of 100 announced bytes came"));
+  EXPECT_EQ(script.runs, 1);
+}
+
+// A multipart form of size bytes whose event fields come first, then one long text field.
+std::string EventForm(std::size_t size) {
+  std::string head =
+      "--b\r\nContent-Disposition: form-data; name=\"EventName\"\r\n\r\nEVENT_OnBtnClick\r\n"
+      "--b\r\nContent-Disposition: form-data; name=\"EventSend\"\r\n\r\nS\r\n"
+      "--b\r\nContent-Disposition: form-data; name=\"t\"\r\n\r\n";
+  const std::string tail = "\r\n--b--\r\n";
+  return head + PatternBody(size - head.size() - tail.size()) + tail;
+}
+
+// A body its client ends early (or whose receive fails) while more than 2 bytes are missing
+// is not parsed: its event does not run, no field is read, the cached page stays, and what
+// it held of the temporary folder is given back.
+TEST_F(Session, ACutBodyIsNotActedOn) {
+  FakeHost seed;
+  Page(seed);
+  script.page = "from a cut form";
+  struct Row {
+    const char* why;
+    std::size_t size, sent;
+    isapi::DWORD preloaded;
+    bool receiveFails;
+    std::size_t variables;  // a body for the temporary folder reads them before the slot
+  } rows[] = {
+      {"in memory, the client ended", 52836, 26268, 16384, false, 0},
+      {"in memory, the receive failed", 52836, 26268, 16384, true, 0},
+      {"in memory, preloaded whole but for 3 bytes", 52836, 52833, 16384, false, 0},
+      {"in the temporary file, the client ended", 1268545, 634104, 16384, false, 13},
+      {"in the temporary file, the receive failed", 1268545, 634104, 16384, true, 13},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    FakeHost host;
+    host.method = "POST";
+    host.serverVars["REMOTE_ADDR"] = "10.0.0.7";
+    host.body = EventForm(row.size).substr(0, row.sent);
+    host.announceWholeBody = false;
+    host.totalBytes = static_cast<isapi::DWORD>(row.size);
+    host.preloaded = row.preloaded;
+    host.failWhenEmpty = row.receiveFails;
+    ExpectExceptionPage(host, "Exception:Request body cut short: " + std::to_string(row.sent) +
+                                  " of " + std::to_string(row.size) + " announced bytes came");
+    EXPECT_EQ(script.runs, 1);
+    EXPECT_EQ(host.variablesAsked.size(), row.variables);
+    EXPECT_EQ(state.SpoolBudget.PendingBytes(), 0u);
+    EXPECT_EQ(state.SpoolBudget.AddressCount(), 0u);
+  }
+  // The same form whole runs its event.
+  FakeHost whole;
+  whole.method = "POST";
+  whole.body = EventForm(52836);
+  whole.preloaded = 16384;
+  EXPECT_EQ(Page(whole), "from a cut form\r\n");
+}
+
+// A body for the temporary folder needs the client's address before the slot: the 13 server
+// variables are read there once, and the request takes them from there. While the body is on
+// its way it counts against its address with its announced length, and against the folder
+// with what it has not yet written; it counts no more once the request has finished.
+TEST_F(Session, ABodyForTheTemporaryFolderCountsWhileItIsOnItsWay) {
+  FakeHost host;
+  host.method = "POST";
+  host.serverVars["REMOTE_ADDR"] = "10.0.0.7";
+  host.body = PatternBody(100000);
+  host.preloaded = 1000;
+  std::vector<std::string> calls;
+  host.onCall = [&](const char* name) {
+    calls.push_back(std::string(name) +
+                    (state.WebSession != nullptr ? " in the slot" : " outside"));
+  };
+  std::vector<uint64_t> pending, announced;
+  host.onRead = [&](int) {
+    pending.push_back(state.SpoolBudget.PendingBytes());
+    announced.push_back(state.SpoolBudget.AnnouncedFrom("10.0.0.7"));
+  };
+  EXPECT_EQ(Page(host), "ABC\r\n");
+  std::vector<std::string> expected(13, "GetServerVariable outside");
+  expected.insert(expected.end(),
+                  {"ReadClient outside", "ReadClient outside", "WriteClient in the slot"});
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(host.readSizesAsked, (std::vector<isapi::DWORD>{65536, 33464}));
+  EXPECT_EQ(script.seen.RemoteAddr, "10.0.0.7");
+  EXPECT_EQ(pending, (std::vector<uint64_t>{99000, 33464}));
+  EXPECT_EQ(announced, (std::vector<uint64_t>{100000, 100000}));
+  EXPECT_EQ(state.SpoolBudget.PendingBytes(), 0u);
+  EXPECT_EQ(state.SpoolBudget.AddressCount(), 0u);
+}
+
+// A body for the temporary folder that would leave too little free there, or pass its
+// address's bound, is refused before anything is read or created; other addresses go on,
+// and so does the address once its bodies have gone. A body kept in memory counts nowhere.
+TEST_F(Session, ABodyTheTemporaryFolderCannotTakeIsRefusedUnread) {
+  FakeHost seed;
+  Page(seed);
+  const std::string folder = web_extension::TemporaryFolder();
+  auto post = [](FakeHost& host, const std::string& address, std::size_t size) {
+    host.method = "POST";
+    host.serverVars["REMOTE_ADDR"] = address;
+    host.body = PatternBody(size);
+    host.preloaded = 1000;
+  };
+  auto refused = [&](FakeHost& host, const std::string& message) {
+    ExpectExceptionPage(host, "Exception:" + message);
+    EXPECT_TRUE(host.readSizesAsked.empty());
+    EXPECT_EQ(host.variablesAsked.size(), 13u);
+  };
+  // The folder: 100000 announced must leave 200000 of a 2000000-byte file system free.
+  toldSpace = web_extension::FolderSpace{299999, 2000000};
+  FakeHost tooFull;
+  post(tooFull, "10.0.0.7", 100000);
+  refused(tooFull, "Cannot take the request body in the temporary folder \"" + folder +
+                       "\": 299999 bytes are free there, 0 bytes are held for bodies on their "
+                       "way, 100000 bytes announced, and 200000 bytes must stay free");
+  FakeHost small;  // in memory: not counted
+  post(small, "10.0.0.7", 65536);
+  EXPECT_EQ(Page(small), "ABC\r\n");
+  toldSpace = web_extension::FolderSpace{300000, 2000000};
+  FakeHost fits;
+  post(fits, "10.0.0.7", 100000);
+  EXPECT_EQ(Page(fits), "ABC\r\n");
+  {
+    auto held = state.SpoolBudget.Reserve(folder, "10.0.0.9", 1);
+    FakeHost behindAnother;
+    post(behindAnother, "10.0.0.7", 100000);
+    refused(behindAnother, "Cannot take the request body in the temporary folder \"" + folder +
+                               "\": 300000 bytes are free there, 1 bytes are held for bodies on "
+                               "their way, 100000 bytes announced, and 200000 bytes must stay "
+                               "free");
+  }
+
+  // The address: four bodies of 64 MiB on their way fill its 256 MiB.
+  toldSpace = web_extension::FolderSpace{uint64_t{1} << 40, uint64_t{1} << 40};
+  std::vector<web_extension::TemporaryFolderBudget::Reservation> onTheirWay;
+  for (int i = 0; i < 4; ++i)
+    onTheirWay.push_back(state.SpoolBudget.Reserve(folder, "10.0.0.7", 64u << 20));
+  FakeHost fifth;
+  post(fifth, "10.0.0.7", 100000);
+  refused(fifth,
+          "Too many request bodies on their way from 10.0.0.7: 268535456 bytes announced "
+          "together, the bound is 268435456 bytes (256 MiB)");
+  FakeHost otherAddress;
+  post(otherAddress, "10.0.0.8", 100000);
+  EXPECT_EQ(Page(otherAddress), "ABC\r\n");
+  onTheirWay.pop_back();
+  FakeHost afterOneWent;
+  post(afterOneWent, "10.0.0.7", 100000);
+  EXPECT_EQ(Page(afterOneWent), "ABC\r\n");
+  EXPECT_EQ(state.SpoolBudget.AnnouncedFrom("10.0.0.7"), 3u * (64u << 20));
+  onTheirWay.clear();
+  EXPECT_EQ(state.SpoolBudget.AddressCount(), 0u);
+  EXPECT_EQ(state.SpoolBudget.PendingBytes(), 0u);
 }
 
 TEST_F(Session, AConnectionHandleWithItsHighestBitSetGivesUnsignedDigits) {
