@@ -122,7 +122,7 @@ TEST(Concurrency, WorkersCountAsAliveUntilTheyHaveEnded) {
   EXPECT_TRUE(zeviq_test::WaitFor([&] { return live.Count() == 0; })) << live.Count();
   // The idle hand-back runs while the listener waits on.
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_EQ(zeviq_test::Exchange(port, zeviq_test::GetRequest("/none.htm")).closed, true);
+  EXPECT_TRUE(zeviq_test::Exchange(port, zeviq_test::GetRequest("/none.htm")).closed);
   EXPECT_TRUE(zeviq_test::WaitFor([&] { return live.Count() == 0; })) << live.Count();
   server->StopServer();
 }
