@@ -11,6 +11,7 @@
 #include "http_server/console/hit_detail_form.h"
 #include "http_server/console/main_form.h"
 #include "http_server/console/qt_console_bridge.h"
+#include "platform/os/heap.h"
 #include "platform/os/process_setup.h"
 #include "platform/process/running_children.h"
 
@@ -37,6 +38,8 @@ void TakeExitPathUnattended() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread starts, so that every thread shares the few arenas.
+  platform::BoundHeapArenas();
   platform::IgnoreBrokenPipes();
   platform::EnsureStandardHandles();
   platform::RaiseOpenFileLimit();

@@ -9,9 +9,18 @@
 #include "http_server/core/server_core.h"
 #include "http_server/core/user_access_item.h"
 #include "platform/base/date_time.h"
+#include "platform/os/heap.h"
+#include "platform/os/listen_wait.h"
 #include "platform/os/thread.h"
 
 namespace http_server {
+
+namespace {
+
+// A wait this long without a connection counts as the server being idle.
+constexpr std::chrono::seconds kIdleWait{1};
+
+}  // namespace
 
 bool IsAcceptedSocket(platform::SocketHandle sock) { return sock > 0; }
 
@@ -30,6 +39,10 @@ void TListenThread::UpdateHitCount(TConsoleView& view) { view.IncHits(); }
 void TListenThread::Execute() {
   TServerState& state = server_.State();
   while (!state.ServerStopping()) {
+    if (!platform::WaitForConnection(ListenSock, kIdleWait)) {
+      HandBackMemoryWhenIdle();
+      continue;
+    }
     platform::AcceptedConnection connection = platform::AcceptConnection(ListenSock);
     if (!IsAcceptedSocket(connection.sock)) {
       // A descriptor of 0 is a connection all the same. Closed, 0 would be free again and
@@ -46,12 +59,21 @@ void TListenThread::Execute() {
       platform::CloseSocket(connection.sock);
       break;
     }
+    acceptedSinceHandBack_ = true;
     try {
       AdmitConnection(connection);
     } catch (...) {
       // The listener goes on whatever happened to one connection.
     }
   }
+}
+
+void TListenThread::HandBackMemoryWhenIdle() {
+  // Only once the last worker of what came has gone, and once for each such quiet spell: the
+  // walk over the heap is not for a server that is busy, nor for one that has stayed idle.
+  if (!acceptedSinceHandBack_ || server_.State().LiveWorkers().Count() != 0) return;
+  platform::HandBackFreeHeapMemory();
+  acceptedSinceHandBack_ = false;
 }
 
 void TListenThread::AdmitConnection(const platform::AcceptedConnection& connection) {

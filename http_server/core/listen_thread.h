@@ -19,7 +19,9 @@ class TListenThread {
   // Starts the loop on a detached thread that deletes the listener at its end; false when
   // no thread could be created.
   bool Start();
-  // The loop, until the stop flag is found set.
+  // The loop, until the stop flag is found set. It waits for each connection at most a
+  // second at a time: when none came, the server is idle, and once the workers of the last
+  // connections have gone, the memory they freed is handed back to the system.
   void Execute();
   // Console thread: raises the hit counter. It needs nothing of the listener, which may have
   // ended by the time a queued count runs.
@@ -29,7 +31,10 @@ class TListenThread {
 
  private:
   void AdmitConnection(const platform::AcceptedConnection& connection);
+  void HandBackMemoryWhenIdle();
   TServerCore& server_;
+  // Set by each connection accepted, cleared when free memory has been handed back.
+  bool acceptedSinceHandBack_ = false;
 };
 
 }  // namespace http_server

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "http_server/core/live_workers.h"
 #include "http_server/core/sending_workers.h"
 #include "platform/base/string_list.h"
 
@@ -69,6 +70,8 @@ class TServerState {
 
   // The workers sending an answer (counted under their own lock, which guards nothing else).
   TSendingWorkers& SendingWorkers() { return sendingWorkers_; }
+  // The workers alive (an atomic count, under no lock).
+  TLiveWorkers& LiveWorkers() { return liveWorkers_; }
 
  private:
   mutable std::mutex lock_;
@@ -89,6 +92,7 @@ class TServerState {
   std::vector<TCheckedAddress> custIPList_;
   bool serverStopping_ = false;
   TSendingWorkers sendingWorkers_;
+  TLiveWorkers liveWorkers_;
 };
 
 // The pure rules behind the lookups above, for tests and for the state itself.

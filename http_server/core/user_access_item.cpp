@@ -82,7 +82,7 @@ void TUserAccessItem::ReleaseExtModule() {
 }
 
 bool TUserAccessItem::Start() {
-  return platform::StartDetachedThread([this] {
+  return server_.State().LiveWorkers().StartCountedThread([this] {
     Execute();
     delete this;
   });

@@ -1,6 +1,10 @@
 // The listener and its workers in this process, many connections at once, while the console
-// side reads and replaces the shared lists: run under ThreadSanitizer by the test command.
+// side reads and replaces the shared lists, and the count of the workers alive: run under
+// ThreadSanitizer by the test command.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -87,6 +91,40 @@ TEST(Concurrency, WorkersAndConsoleShareTheServerState) {
   server->StopServer();
   EXPECT_TRUE(server->State().ServerStopping());
   text::fs_path::SetCurrentDir(folder);
+}
+
+// A worker counts as alive from before its thread starts until it has ended and been freed;
+// meanwhile the listener's waits time out, and a quiet second after the workers have gone
+// has it hand free memory back.
+TEST(Concurrency, WorkersCountAsAliveUntilTheyHaveEnded) {
+  zeviq_test::TempFolder temp;
+  static auto* console = new RecordingConsole;
+  static auto* server = new TServerCore(*console, *console);
+  server->State().SetMainPagePath(temp.Path() + "/index.htm");
+  const uint16_t port = zeviq_test::FreePort();
+  server->StartServer(std::to_string(port));
+  ASSERT_EQ(server->BoundPort(), port);
+  TLiveWorkers& live = server->State().LiveWorkers();
+
+  // Connections that send nothing hold their workers in the request's first receive.
+  std::vector<int> held;
+  for (int i = 0; i < 3; ++i) {
+    int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = zeviq_test::LoopbackAddress("127.0.0.1", port);
+    ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    held.push_back(sock);
+  }
+  EXPECT_TRUE(zeviq_test::WaitFor([&] { return live.Count() == 3; })) << live.Count();
+  // Past the listener's idle wait: the held workers still count.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(live.Count(), 3);
+  for (int sock : held) ::close(sock);
+  EXPECT_TRUE(zeviq_test::WaitFor([&] { return live.Count() == 0; })) << live.Count();
+  // The idle hand-back runs while the listener waits on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(zeviq_test::Exchange(port, zeviq_test::GetRequest("/none.htm")).closed);
+  EXPECT_TRUE(zeviq_test::WaitFor([&] { return live.Count() == 0; })) << live.Count();
+  server->StopServer();
 }
 
 }  // namespace
