@@ -6,7 +6,6 @@
 #include "platform/base/string_list.h"
 #include "platform/base/text.h"
 #include "platform/os/file_to_send.h"
-#include "platform/os/thread.h"
 
 namespace http_server {
 namespace {
