@@ -37,6 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using hostile::HeldConnection;
 using hostile::HostileSite;
+using hostile::ResidentKiB;
 using zeviq_test::RawClientOptions;
 using zeviq_test::RawReply;
 
@@ -63,15 +64,6 @@ bool AThreadReceives(pid_t pid, unsigned long size) {
     if (std::stoul(length, nullptr, 16) == size) return true;
   }
   return false;
-}
-
-// The resident memory of the process in KiB.
-long ResidentKiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
 }
 
 // The id of the page an answer carries, or the whole answer when it carries no page.

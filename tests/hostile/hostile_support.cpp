@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -99,6 +100,14 @@ bool BindBelowEphemeralPorts(int sock, const std::string& sourceAddress = "127.0
 }
 
 }  // namespace
+
+long ResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
 
 ProcessCounts CountsOf(pid_t pid) {
   ProcessCounts counts;

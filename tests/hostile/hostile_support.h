@@ -28,6 +28,8 @@ struct ProcessCounts {
   bool operator==(const ProcessCounts&) const = default;
 };
 ProcessCounts CountsOf(pid_t pid);
+// The resident memory of a running process in KiB (VmRSS), or -1.
+long ResidentKiB(pid_t pid);
 std::string Describe(const ProcessCounts& counts);
 // The processes whose parent is pid.
 std::vector<pid_t> ChildrenOf(pid_t pid);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,20 +20,12 @@ namespace {
 
 using hostile::HeldConnection;
 using hostile::HostileSite;
+using hostile::ResidentKiB;
 
 constexpr int kClients = 2000;
 constexpr std::size_t kAnnouncedBody = 64 * 1024;
 // What the idle server may keep of a burst's memory.
 constexpr long kKeptAtMostKiB = 32 * 1024;
-
-// The resident memory of the process in KiB.
-long ResidentKiB(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
 
 std::string PostHead() {
   return "POST / HTTP/1.0\r\nContent-Length: " + std::to_string(kAnnouncedBody) + "\r\n\r\n";

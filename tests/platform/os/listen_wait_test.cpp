@@ -10,29 +10,14 @@
 #include <chrono>
 #include <future>
 
+#include "tests/platform/os/loopback_listener.h"
+
 namespace platform {
 namespace {
 
 using std::chrono::milliseconds;
 
-// A listening socket on 127.0.0.1 and the address a client connects to.
-struct Listener {
-  Listener() {
-    sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof address;
-    if (::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(sock, 4) != 0 ||
-        ::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &len) != 0) {
-      ::close(sock);
-      sock = kInvalidSocket;
-    }
-  }
-  ~Listener() { CloseSocket(sock); }
-  SocketHandle sock = kInvalidSocket;
-  sockaddr_in address{};
-};
+using Listener = LoopbackListener;
 
 TEST(WaitForConnection, EndsAtItsLimitWhenNothingComes) {
   Listener listener;
@@ -43,10 +28,8 @@ TEST(WaitForConnection, EndsAtItsLimitWhenNothingComes) {
 TEST(WaitForConnection, EndsWithAConnectionWaiting) {
   Listener listener;
   ASSERT_NE(listener.sock, kInvalidSocket);
-  int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_EQ(
-      ::connect(client, reinterpret_cast<sockaddr*>(&listener.address), sizeof listener.address),
-      0);
+  int client = listener.Connect();
+  ASSERT_GE(client, 0);
   EXPECT_TRUE(WaitForConnection(listener.sock, milliseconds(30000)));
   AcceptedConnection accepted = AcceptConnection(listener.sock);
   EXPECT_NE(accepted.sock, kInvalidSocket);

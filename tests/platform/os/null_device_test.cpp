@@ -13,6 +13,7 @@
 
 #include "platform/os/process_setup.h"
 #include "platform/os/socket.h"
+#include "tests/platform/os/loopback_listener.h"
 #include "tests/support/used_up_descriptors.h"
 
 namespace platform {
@@ -20,28 +21,10 @@ namespace {
 
 // A client connected to a listener on 127.0.0.1 whose connection has not been accepted yet.
 struct PendingConnection {
-  SocketHandle listener = kInvalidSocket;
-  int client = -1;
-  PendingConnection() {
-    listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(listener, 1) != 0 ||
-        ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-      return;
-    client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      ::close(client);
-      client = -1;
-    }
-  }
-  ~PendingConnection() {
-    ::close(client);
-    ::close(listener);
-  }
+  LoopbackListener listener{1};
+  int client = listener.Connect();
+  PendingConnection() = default;
+  ~PendingConnection() { ::close(client); }
   PendingConnection(const PendingConnection&) = delete;
   PendingConnection& operator=(const PendingConnection&) = delete;
 };
@@ -91,7 +74,7 @@ TEST(DescriptorZero, NullDeviceTakesTheNumberOfARetiredDescriptorAlsoWhenNoneIsL
     ASSERT_GE(pending.client, 0);
     SocketHandle accepted = kInvalidSocket;
     if (!row.asZero) {
-      accepted = AcceptConnection(pending.listener).sock;
+      accepted = AcceptConnection(pending.listener.sock).sock;
       ASSERT_GT(accepted, STDERR_FILENO);
     }
     std::optional<zeviq_test::UsedUpDescriptors> usedUp;
@@ -99,7 +82,7 @@ TEST(DescriptorZero, NullDeviceTakesTheNumberOfARetiredDescriptorAlsoWhenNoneIsL
     std::optional<FreedZero> freedZero;
     if (row.asZero) {
       freedZero.emplace();
-      accepted = AcceptConnection(pending.listener).sock;
+      accepted = AcceptConnection(pending.listener.sock).sock;
       ASSERT_EQ(accepted, 0);
     }
     EXPECT_EQ(zeviq_test::UsedUpDescriptors::NoneLeft(), row.usedUp);

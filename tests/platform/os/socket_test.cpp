@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/platform/os/loopback_listener.h"
+
 namespace platform {
 namespace {
 
@@ -31,21 +33,9 @@ struct Connection {
 
 Connection Connect() {
   Connection c;
-  SocketHandle listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::listen(listener, 1) != 0 ||
-      ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    ::close(listener);
-    return c;
-  }
-  c.client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (::connect(c.client, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
-    c.server = AcceptConnection(listener).sock;
-  ::close(listener);
+  LoopbackListener listener(1);
+  c.client = listener.Connect();
+  if (c.client >= 0) c.server = AcceptConnection(listener.sock).sock;
   return c;
 }
 
