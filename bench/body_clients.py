@@ -11,9 +11,17 @@ one-byte-first PORT PID MIB RUNS: the server's CPU time for one body of MIB MiB 
 and for the same body sent after a first piece of one byte, the median of RUNS each. Prints
 the two figures in seconds and their ratio.
 
+announced-room PORT PID FOLDER SAVED: clients that together announce all of the room the
+temporary folder FOLDER has for bodies (its free space less what must stay free), four bodies
+of 60 MiB from each address (127.10.0.1, 127.10.0.2, ...), send one byte of body each and
+wait; meanwhile an honest 1 MiB upload from 127.0.0.1 is sent whole. Prints the number of
+waiting clients, "saved" when the upload's answer is the page and its file SAVED holds all
+its data (else "refused"), and the seconds its answer took.
+
 Every body carries one file part under one name, so the upload folder holds one file at most.
 """
 import os
+import resource
 import socket
 import statistics
 import sys
@@ -111,9 +119,62 @@ def one_byte_first(port, pid, mib, runs):
     print(f"{a:.2f} {b:.2f} {b / a if a > 0 else float('inf'):.2f}")
 
 
+def unnamed_files_in(pid, folder):
+    count = 0
+    fd_folder = f"/proc/{pid}/fd"
+    for fd in os.listdir(fd_folder):
+        try:
+            target = os.readlink(os.path.join(fd_folder, fd))
+        except OSError:
+            continue  # closed while it was looked at
+        if target.startswith(folder + "/") and target.endswith(" (deleted)"):
+            count += 1
+    return count
+
+
+def announced_room(port, pid, folder, saved):
+    folder = os.path.realpath(folder)
+    space = os.statvfs(folder)
+    free, size = space.f_bavail * space.f_frsize, space.f_blocks * space.f_frsize
+    room = max(0, free - min(1 << 30, size // 10))
+    each = 60 << 20
+    count = max(1, -(-room // each))
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, count + 256)), hard))
+    head = b"POST / HTTP/1.0\r\nContent-Length: %d\r\n\r\n" % each
+    waiting = []
+    try:
+        for n in range(count):
+            address = n // 4
+            source = (f"127.10.{address // 250}.{address % 250 + 1}", 0)
+            sock = socket.create_connection(("127.0.0.1", port), source_address=source)
+            sock.sendall(head + b"b")
+            waiting.append(sock)
+        deadline = time.monotonic() + 120
+        while unnamed_files_in(pid, folder) < count and time.monotonic() < deadline:
+            time.sleep(0.1)
+        upload_head, body = request_of(1 << 20)
+        start = time.perf_counter()
+        with socket.create_connection(("127.0.0.1", port)) as sock:
+            sock.sendall(upload_head + body)
+            answer = b""
+            while chunk := sock.recv(65536):
+                answer += chunk
+        seconds = time.perf_counter() - start
+    finally:
+        for sock in waiting:
+            sock.close()
+    data = body[body.index(b"\r\n\r\n") + 4:body.rindex(b"\r\n--" + BOUNDARY)]
+    whole = os.path.exists(saved) and open(saved, "rb").read() == data
+    taken = b"ISAPI   ERROR" not in answer and whole
+    print(f"{count} {'saved' if taken else 'refused'} {seconds:.2f}")
+
+
 if __name__ == "__main__":
     mode, port, pid = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
     if mode == "in-flight":
         in_flight(port, pid, int(sys.argv[4]), int(sys.argv[5]))
+    elif mode == "announced-room":
+        announced_room(port, pid, sys.argv[4], sys.argv[5])
     else:
         one_byte_first(port, pid, int(sys.argv[4]), int(sys.argv[5]))

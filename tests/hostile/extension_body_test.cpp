@@ -4,8 +4,8 @@
 // wait in unnamed temporary files, not in memory, and are saved byte for byte; a body the
 // temporary folder cannot take gets the exception page naming the cause; a body announced
 // over 64 MiB is refused unread with the library's exception page; a body its client cuts
-// short changes nothing; and the bodies on their way leave a share of a small temporary
-// folder free and hold at most 256 MiB from one address.
+// short changes nothing; and the bodies on their way take a small temporary folder's room as
+// their bytes come, leave a share of it free, and hold at most 256 MiB from one address.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <cerrno>
 #include <cinttypes>
 #include <csignal>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -501,14 +503,44 @@ class BodiesInASmallFileSystem : public testing::Test {
   HostileSite site;
 };
 
-// While one client holds most of an 8 MiB folder, a second body that would leave less than a
-// tenth of it free is refused before its client sends it, with no file made for it; a third
-// that fits is saved whole, and the folder never fills past 90%.
-TEST_F(BodiesInASmallFileSystem, ABodyThatWouldFillTheFolderIsRefusedAtOnceAndOneThatFitsIsSaved) {
+// The figures of a folder-full exception page: the free space, what the other bodies held,
+// the room the refused piece needed, that piece, what its body had written, and what it
+// announced.
+struct FolderFullFigures {
+  uint64_t free = 0, held = 0, room = 0, piece = 0, written = 0, announced = 0;
+};
+
+// The figures of answer when it is the folder-full exception page for folder, whose file
+// system keeps kept bytes free; nothing otherwise.
+std::optional<FolderFullFigures> FolderFullOf(const std::string& answer, const std::string& folder,
+                                              uint64_t kept) {
+  const std::string page = ExceptionPage("\x01");
+  const std::string before = page.substr(0, page.find('\x01')) +
+                             "Cannot take the request body in the temporary folder \"" + folder +
+                             "\": ";
+  const std::string after = " announced, and " + std::to_string(kept) + " bytes must stay free" +
+                            page.substr(page.find('\x01') + 1);
+  if (!answer.starts_with(before) || !answer.ends_with(after)) return std::nullopt;
+  FolderFullFigures f;
+  if (std::sscanf(answer.substr(before.size()).c_str(),
+                  "%" SCNu64 " bytes are free there, %" SCNu64
+                  " bytes are held for other bodies on their way, %" SCNu64
+                  " bytes are needed for the next %" SCNu64 " of this body after %" SCNu64
+                  " of %" SCNu64,
+                  &f.free, &f.held, &f.room, &f.piece, &f.written, &f.announced) != 6)
+    return std::nullopt;
+  return f;
+}
+
+// While one client holds half of an 8 MiB folder, a second body is taken piece by piece
+// until its next piece would leave less than a tenth of the folder free: it is refused then,
+// its file goes at once, and its client, which sends its whole body, reads the exception
+// page to its end. A third body that fits is saved whole, and the folder never fills past 90%.
+TEST_F(BodiesInASmallFileSystem, ABodyIsRefusedWhenItsNextPieceWouldFillTheFolder) {
   if (std::string why = Mount(8u << 20); !why.empty()) GTEST_SKIP() << why;
   ASSERT_TRUE(site.Start("MorvenWebDev_App01.dll")) << site.Server().Output();
   UsageSampler usage(folder);
-  constexpr std::size_t kHeldSent = 1u << 20;
+  constexpr std::size_t kHeldSent = 4u << 20;
   const std::string holderData = FileData(5u << 20, 1);
   const std::string holder = UploadPost(prefix + "holder", holderData);
   const std::size_t holderHead = HeadLength(holder);
@@ -517,29 +549,22 @@ TEST_F(BodiesInASmallFileSystem, ABodyThatWouldFillTheFolderIsRefusedAtOnceAndOn
   ASSERT_TRUE(
       zeviq_test::WaitFor([&] { return Unnamed() == std::vector<std::uintmax_t>{kHeldSent}; }));
 
-  const std::string second = UploadPost(prefix + "second", FileData(5u << 19, 2));
-  const std::size_t announced = second.size() - HeadLength(second);
+  const std::string second = UploadPost(prefix + "second", FileData(4u << 20, 2));
   HeldConnection refused(site.Port(), {hostile::NextSourceAddress()});
-  ASSERT_TRUE(refused.Send(second.substr(0, HeadLength(second) + 1000)));
-  const std::string answer = ReadExceptionPage(refused, std::chrono::seconds(30));
-  const std::string page = ExceptionPage("\x01");
-  const std::string before = page.substr(0, page.find('\x01')) +
-                             "Cannot take the request body in the temporary folder \"" + folder +
-                             "\": ";
-  const std::string after =
-      " bytes announced, and 838860 bytes must stay free" + page.substr(page.find('\x01') + 1);
-  ASSERT_TRUE(answer.starts_with(before) && answer.ends_with(after)) << answer;
-  uint64_t free = 0, held = 0, told = 0;
-  ASSERT_EQ(std::sscanf(answer.substr(before.size()).c_str(),
-                        "%" SCNu64 " bytes are free there, %" SCNu64
-                        " bytes are held for bodies on their way, %" SCNu64,
-                        &free, &held, &told),
-            3)
-      << answer;
-  EXPECT_EQ(told, announced);
-  EXPECT_LT(free, held + announced + 838860);
+  EXPECT_TRUE(refused.Send(second));  // all of it: what the server did not read, it drains
+  RawReply answer;
+  answer.closed = refused.ReadToEnd(answer.bytes, std::chrono::seconds(30));
+  EXPECT_TRUE(answer.closed);
+  std::optional<FolderFullFigures> figures = FolderFullOf(answer.bytes, folder, 838860);
+  ASSERT_TRUE(figures) << answer.bytes;
+  EXPECT_EQ(figures->announced, second.size() - HeadLength(second));
+  EXPECT_EQ(figures->held, 0u);  // the holder waits with nothing taken beyond what it wrote
+  EXPECT_LE(figures->piece, 64u << 10);
+  EXPECT_GE(figures->room, figures->piece);
+  EXPECT_LT(figures->free, figures->held + figures->room + 838860);
+  EXPECT_GT(figures->written, 2u << 20);  // it was taken until the folder was nearly full
   EXPECT_EQ(Unnamed(), std::vector<std::uintmax_t>{kHeldSent});
-  refused.Close();
+  EXPECT_FALSE(zeviq_test::FileExists(Saved(prefix + "second")));
 
   const std::string third = FileData(1u << 20, 3);
   EXPECT_EQ(PageIdOf(From(site, UploadPost(prefix + "third", third))), "MainPage");
@@ -553,6 +578,83 @@ TEST_F(BodiesInASmallFileSystem, ABodyThatWouldFillTheFolderIsRefusedAtOnceAndOn
   EXPECT_LE(usage.Stop(), 0.9);
   EXPECT_TRUE(Unnamed().empty());
   EXPECT_EQ(site.CheckServerSound(), "");
+}
+
+// Six bodies of 1.5 MiB race for the room of an 8 MiB folder, each from an address of its
+// own, each holding back its last bytes until all have sent the rest: no more than four fit
+// beside the tenth that stays free. Each client reads either the page of a saved upload or
+// the folder-full exception page, and the folder never fills past 90%.
+TEST_F(BodiesInASmallFileSystem, BodiesRacingForTheLastRoomNeverFillTheFolder) {
+  if (std::string why = Mount(8u << 20); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_TRUE(site.Start("MorvenWebDev_App01.dll")) << site.Server().Output();
+  constexpr int kRacers = 6;
+  constexpr std::size_t kHeldBack = 100;
+  std::vector<std::string> data, requests, answers(kRacers);
+  std::vector<HeldConnection> racers;
+  for (int i = 0; i < kRacers; ++i) {
+    data.push_back(FileData(3u << 19, static_cast<uint32_t>(10 + i)));
+    requests.push_back(UploadPost(prefix + std::to_string(i), data.back()));
+    racers.emplace_back(site.Port(), hostile::HeldOptions{hostile::NextSourceAddress()});
+  }
+  UsageSampler usage(folder);
+  std::barrier allSent(kRacers);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRacers; ++i) {
+    threads.emplace_back([&, i] {
+      const std::string& request = requests[i];
+      racers[i].Send(request.substr(0, request.size() - kHeldBack));
+      allSent.arrive_and_wait();
+      // A body refused on its way has its answer already; the others send their last bytes.
+      if (racers[i].ReadAtLeast(1, std::chrono::milliseconds(300), &answers[i]) == 0)
+        racers[i].Send(request.substr(request.size() - kHeldBack));
+      racers[i].ReadToEnd(answers[i], std::chrono::seconds(60));
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_LE(usage.Stop(), 0.9);
+  int saved = 0;
+  for (int i = 0; i < kRacers; ++i) {
+    SCOPED_TRACE(i);
+    const bool refused = FolderFullOf(answers[i], folder, 838860).has_value();
+    if (!refused) {
+      EXPECT_EQ(PageIdOf(RawReply{true, true, answers[i]}), "MainPage");
+      EXPECT_TRUE(zeviq_test::ReadFile(Saved(prefix + std::to_string(i))) == data[i]);
+      ++saved;
+    }
+  }
+  EXPECT_GE(saved, 1);
+  EXPECT_LE(saved, 4);
+  EXPECT_TRUE(Unnamed().empty());
+  EXPECT_EQ(site.CheckServerSound(), "");
+}
+
+// Clients that announced all of the room the folder has for bodies and sent one byte each
+// hold (almost) nothing of it: another address's uploads of 1 MiB and 20 MiB are saved while
+// they wait, and the folder's room is theirs again once the waiting clients have gone.
+TEST_F(BodiesInASmallFileSystem, ClientsThatAnnouncedAllTheRoomAndSentOneByteHoldUpNoUpload) {
+  if (std::string why = Mount(256u << 20); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_TRUE(site.Start("MorvenWebDev_App01.dll")) << site.Server().Output();
+  // 240 MiB announced in all, more than the 230.4 MiB the folder may fill.
+  const std::string head = Post(ContentLength(60u << 20), "", "");
+  std::vector<HeldConnection> waiting;
+  for (int i = 0; i < 4; ++i) {
+    const std::string address = hostile::NextSourceAddress();
+    waiting.emplace_back(site.Port(), hostile::HeldOptions{address});
+    ASSERT_TRUE(waiting.back().Send(head + "b"));
+  }
+  ASSERT_TRUE(zeviq_test::WaitFor([&] { return Unnamed() == std::vector<std::uintmax_t>(4, 1); }));
+
+  for (std::size_t size : {std::size_t{1} << 20, std::size_t{20} << 20}) {
+    SCOPED_TRACE(size);
+    const std::string name = prefix + "honest-" + std::to_string(size);
+    const std::string data = FileData(size, static_cast<uint32_t>(size));
+    EXPECT_EQ(PageIdOf(From(site, UploadPost(name, data))), "MainPage");
+    EXPECT_TRUE(zeviq_test::ReadFile(Saved(name)) == data);
+  }
+  EXPECT_EQ(Unnamed(), std::vector<std::uintmax_t>(4, 1));
+  for (HeldConnection& client : waiting) client.Close();
+  EXPECT_EQ(site.CheckServerSound(), "");
+  EXPECT_TRUE(Unnamed().empty());
 }
 
 // Four bodies of 60 MiB on their way from one address fill its 256 MiB: a fifth is refused

@@ -16,16 +16,21 @@ namespace web_extension {
 
 // The 13 server variables every request reads, in the order of their fields.
 inline constexpr std::array<const char*, 13> kServerVarNames = {
-    "REMOTE_ADDR",     "REMOTE_HOST",  "REMOTE_USER",    "SERVER_NAME", "SERVER_PORT",
+    "REMOTE_ADDR",     "REMOTE_HOST",     "REMOTE_USER",  "SERVER_NAME",    "SERVER_PORT",
     "SERVER_PROTOCOL", "SERVER_SOFTWARE", "CONTENT_TYPE", "CONTENT_LENGTH", "SCRIPT_NAME",
-    "HTTP_ACCEPT",     "QUERY_STRING", "ALL_HTTP"};
+    "HTTP_ACCEPT",     "QUERY_STRING",    "ALL_HTTP"};
 
 // Field 1 to field 13 hold the host's answers for kServerVarNames, unconverted.
 struct TServerVar {
   std::array<std::string, kServerVarNames.size()> Fields;
 
-  const std::string& Field(int number) const { return Fields.at(static_cast<std::size_t>(number - 1)); }
+  const std::string& Field(int number) const {
+    return Fields.at(static_cast<std::size_t>(number - 1));
+  }
+  // The client's address, as the host tells it.
+  const std::string& RemoteAddr() const { return Field(1); }
 };
+static_assert(std::string_view(kServerVarNames[0]) == "REMOTE_ADDR");
 
 class TPub_Request : public platform::TPersistent {
   PLATFORM_CLASS(TPub_Request, platform::TPersistent)

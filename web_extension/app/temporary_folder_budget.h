@@ -1,9 +1,10 @@
 // What the request bodies on their way may take of the temporary folder. The folder belongs
-// to the whole machine, so, as a mail server guards its queue folder, a long body is taken
+// to the whole machine, so, as a mail server guards its queue folder, a long body takes its
+// room there as its bytes come, one piece at a time right before the piece is written, and
 // only while the folder keeps a share of its file system free after it, counting what the
-// other bodies on their way have announced but not yet written; and the bodies of one client
-// address together may announce no more than a fixed bound, so that one client cannot take
-// the room of all the others.
+// other bodies have taken but not yet written: a client that announced much and sent little
+// holds little of the folder. The bodies of one client address together may announce no more
+// than a fixed bound, so that one client's bodies cannot grow to take the room of all others.
 #pragma once
 
 #include <cstdint>
@@ -14,38 +15,45 @@
 
 namespace web_extension {
 
-// The free space after a body must stay at least the smaller of these two.
+// The free space after a body's next piece must stay at least the smaller of these two.
 inline constexpr uint64_t kMostKeptFreeBytes = uint64_t{1} << 30;  // 1 GiB
 inline constexpr uint64_t kKeptFreeShareDivisor = 10;              // 10% of the file system
 // The bodies on their way from one address announce at most this much together.
-inline constexpr uint64_t kAddressBodyBytes = uint64_t{256} << 20;  // 256 MiB
+inline constexpr uint64_t kAddressBodyBytes = uint64_t{256} << 20;
 
-// The file system of a folder: what an unprivileged writer may still use, and its size.
+// The file system of a folder: what an unprivileged writer may still use, its size, and the
+// block in which it hands out room (0: byte by byte).
 struct FolderSpace {
   uint64_t freeBytes = 0;
   uint64_t sizeBytes = 0;
+  uint64_t blockBytes = 0;
 };
 
 // What must stay free in a file system of this size.
 uint64_t KeptFreeBytes(uint64_t sizeBytes);
-// Whether the folder takes a body of announced bytes while the bodies already on their way
-// still have pending bytes to write.
-bool FolderTakes(const FolderSpace& space, uint64_t pending, uint64_t announced);
+// Whether the folder takes the next piece of bytes of a body while the other bodies on
+// their way hold pending bytes they have taken but not yet written. No argument can wrap.
+bool FolderTakes(const FolderSpace& space, uint64_t pending, uint64_t bytes);
+// The room that bytes more take at the end of a file that holds written bytes: the blocks
+// they begin, so that a piece never takes more of the folder than was counted for it.
+uint64_t RoomFor(uint64_t written, uint64_t bytes, uint64_t blockBytes);
 // Whether an address whose bodies on their way announced addressAnnounced may add one more.
+// No argument can wrap.
 bool AddressTakes(uint64_t addressAnnounced, uint64_t announced);
 
 // The space of the folder's file system (statvfs); an Exception naming the folder when it
 // cannot be read.
 FolderSpace ReadFolderSpace(const std::string& folder);
 
-// The count of the bodies on their way, for one loaded library. Every reservation is taken
-// and given back under one lock, held only for the count and one statvfs call.
+// The count of the bodies on their way, for one loaded library. Every count is taken and
+// given back under one lock, held only for the count and one statvfs call.
 class TemporaryFolderBudget {
  public:
   using SpaceReader = std::function<FolderSpace(const std::string& folder)>;
 
-  // The room one body holds until it goes: its announced length against its address, and
-  // what it has not yet written against the folder. An empty one holds nothing.
+  // What one body holds until it goes: its announced length against its address, and the
+  // room of its next piece against the folder until that piece is written. An empty one
+  // holds nothing.
   class Reservation {
    public:
     Reservation() = default;
@@ -55,38 +63,48 @@ class TemporaryFolderBudget {
     Reservation(const Reservation&) = delete;
     Reservation& operator=(const Reservation&) = delete;
 
+    // Takes room in the folder for the next bytes of the body, right before they are
+    // written; room taken before and not written is given back first. An Exception naming
+    // the folder and its figures when they do not fit; the body then holds no room there.
+    void Take(uint64_t bytes);
     // Bytes of the body that now lie in the folder: from here the free space counts them.
     void Written(uint64_t bytes);
-    // Gives the room back; also what the destructor does.
+    // Gives everything back; also what the destructor does.
     void Release();
 
    private:
     friend class TemporaryFolderBudget;
     TemporaryFolderBudget* budget_ = nullptr;
+    std::string folder_;
     std::string address_;
     uint64_t announced_ = 0;
-    uint64_t unwritten_ = 0;
+    uint64_t written_ = 0;
+    uint64_t piece_ = 0;  // bytes of the piece taken and not yet written
+    uint64_t held_ = 0;   // the folder's room taken for them
   };
 
   explicit TemporaryFolderBudget(SpaceReader spaceOf = ReadFolderSpace);
   TemporaryFolderBudget(const TemporaryFolderBudget&) = delete;
   TemporaryFolderBudget& operator=(const TemporaryFolderBudget&) = delete;
 
-  // The room for a body of announced bytes from address, to be written into folder; an
-  // Exception that names the bound, or the folder and its free space, when it is refused.
+  // Counts a body of announced bytes from address, whose bytes will go to folder, against
+  // its address; an Exception that names the bound when it is refused. The folder's room
+  // is taken piece by piece through the reservation.
   Reservation Reserve(const std::string& folder, const std::string& address, uint64_t announced);
 
-  // Announced and not yet written, over all bodies on their way.
+  // For tests: taken and not yet written, over all bodies on their way.
   uint64_t PendingBytes() const;
-  // Announced by the bodies on their way from address.
+  // For tests: announced by the bodies on their way from address.
   uint64_t AnnouncedFrom(const std::string& address) const;
-  // The number of addresses with bodies on their way.
+  // For tests: the number of addresses with bodies on their way.
   std::size_t AddressCount() const;
 
  private:
-  void Take(const std::string& folder, const std::string& address, uint64_t announced);
-  void Written(uint64_t bytes);
-  void Give(const std::string& address, uint64_t announced, uint64_t unwritten);
+  void Count(const std::string& address, uint64_t announced);
+  // Gives back heldBefore and takes the room for bytes more of body; the room taken.
+  uint64_t TakeStep(const Reservation& body, uint64_t heldBefore, uint64_t bytes);
+  void GiveRoom(uint64_t room);
+  void Give(const std::string& address, uint64_t announced, uint64_t held);
 
   SpaceReader spaceOf_;
   mutable std::mutex lock_;

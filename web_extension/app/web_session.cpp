@@ -19,9 +19,15 @@ void WriteAnswer(isapi::EXTENSION_CONTROL_BLOCK& ecb, std::string answer) {
   ecb.WriteClient(ecb.ConnID, answer.data(), &size, 0);
 }
 
-// Adds bytes to the body; once they lie in the temporary folder, its free space shows them.
+// Adds bytes to the body. A piece for the temporary folder takes its room there right before
+// it is written rather than the whole announced length at the start, so a client that has
+// sent little holds little of the folder; a piece is at most what one ReadClient call (or the
+// host's preload) delivered, so it holds no more than the bytes already in hand. Once the
+// bytes lie in the folder, its free space shows them.
 void Keep(RequestBodyStore& body, std::string_view bytes,
           TemporaryFolderBudget::Reservation* room) {
+  if (bytes.empty()) return;  // nothing to write needs no room
+  if (room != nullptr) room->Take(bytes.size());
   body.Append(bytes);
   if (room != nullptr) room->Written(bytes.size());
 }
@@ -74,7 +80,8 @@ ExtensionState& LibraryState() {
 
 TAdv_WebSession::TAdv_WebSession(platform::TComponent* owner)
     : platform::TComponent(owner),
-      Request(std::make_unique<TPub_Request>()), Response(std::make_unique<TPub_Response>()) {}
+      Request(std::make_unique<TPub_Request>()),
+      Response(std::make_unique<TPub_Response>()) {}
 
 TAdv_WebSession::~TAdv_WebSession() {
   // The objects of the items belong to whoever put them there.
@@ -128,17 +135,23 @@ bool GoesToTemporaryFolder(isapi::DWORD total) {
   return total > kBodyInMemoryBytes && total <= kMaxBodyBytes;
 }
 
+const TServerVar& RequestBody::ServerVars(isapi::EXTENSION_CONTROL_BLOCK& ecb) {
+  if (!serverVars_) ReadServerVars(ecb, serverVars_.emplace());
+  return *serverVars_;
+}
+
 RequestBody ReadBodyBeforeSlot(isapi::EXTENSION_CONTROL_BLOCK& ecb, TemporaryFolderBudget& budget) {
   RequestBody body;
   try {
-    if (GoesToTemporaryFolder(ecb.cbTotalBytes)) {
-      // The host names the client only through REMOTE_ADDR, the first of the 13 variables
-      // every request reads: they are read here once, so the request reads none again.
-      ReadServerVars(ecb, body.serverVars.emplace());
-      body.room = budget.Reserve(TemporaryFolder(), body.serverVars->Field(1), ecb.cbTotalBytes);
-    }
+    // The host names the client only through REMOTE_ADDR, one of the 13 variables every
+    // request reads: for a body bound for the temporary folder they are read first.
+    if (GoesToTemporaryFolder(ecb.cbTotalBytes))
+      body.room =
+          budget.Reserve(TemporaryFolder(), body.ServerVars(ecb).RemoteAddr(), ecb.cbTotalBytes);
     body.bytes = ReadRequestBody(ecb, &body.room);
   } catch (...) {
+    // The file went with the read; the room goes now, not when the request has its answer.
+    body.room.Release();
     body.failure = std::current_exception();
   }
   return body;
@@ -160,16 +173,19 @@ void BuildErrorPage(const std::exception_ptr& failure, std::string& page) {
     info = platform::DescribeException(e);
   } catch (...) {
   }
-  page = "HTTP/1.0 200 OK\r\n"
-         "\r\n"
-         "<html>\r\n"
-         "   <head>\r\n"
-         "      <title>ISAPI   ERROR</title>\r\n"
-         "      <body>\r\n"
-         "         <h2>" + info.className + ":" + info.message + "</h2>\r\n"
-         "      </body>\r\n"
-         "   </head>\r\n"
-         "</html>\r\n";
+  page =
+      "HTTP/1.0 200 OK\r\n"
+      "\r\n"
+      "<html>\r\n"
+      "   <head>\r\n"
+      "      <title>ISAPI   ERROR</title>\r\n"
+      "      <body>\r\n"
+      "         <h2>" +
+      info.className + ":" + info.message +
+      "</h2>\r\n"
+      "      </body>\r\n"
+      "   </head>\r\n"
+      "</html>\r\n";
 }
 
 void WriteLogLabel(isapi::EXTENSION_CONTROL_BLOCK& ecb) {
@@ -177,13 +193,9 @@ void WriteLogLabel(isapi::EXTENSION_CONTROL_BLOCK& ecb) {
   std::memcpy(ecb.lpszLogData, kLogLabel.data(), kLogLabel.size());
 }
 
-void TAdv_WebSession::FillRequest(isapi::EXTENSION_CONTROL_BLOCK& ecb,
-                                  const std::optional<TServerVar>& serverVars) {
+void TAdv_WebSession::FillRequest(isapi::EXTENSION_CONTROL_BLOCK& ecb, RequestBody& body) {
   TPub_Request& request = *Request;
-  if (serverVars)
-    request.ServerVar = *serverVars;
-  else
-    ReadServerVars(ecb, request.ServerVar);
+  request.ServerVar = body.ServerVars(ecb);
   request.RequestMethod = text::UpperCase(TextOf(ecb.lpszMethod));
   // The handle's full value as unsigned decimal digits.
   request.ConnID = std::to_string(reinterpret_cast<uintptr_t>(ecb.ConnID));
@@ -231,7 +243,7 @@ isapi::DWORD TAdv_WebSession::Execute(isapi::EXTENSION_CONTROL_BLOCK& ecb, Exten
   std::exception_ptr failure;
   try {
     if (body.failure) std::rethrow_exception(body.failure);
-    return Answer(ecb, state, body.bytes.View(), body.serverVars);
+    return Answer(ecb, state, body);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -242,11 +254,11 @@ isapi::DWORD TAdv_WebSession::Execute(isapi::EXTENSION_CONTROL_BLOCK& ecb, Exten
 }
 
 isapi::DWORD TAdv_WebSession::Answer(isapi::EXTENSION_CONTROL_BLOCK& ecb, ExtensionState& state,
-                                     std::string_view body,
-                                     const std::optional<TServerVar>& serverVars) {
+                                     RequestBody& read) {
+  const std::string_view body = read.bytes.View();
   Request->Clear();
   Response->Clear();
-  FillRequest(ecb, serverVars);
+  FillRequest(ecb, read);
   if (!body.empty()) Request->ParseMultipart(body);
   LookForPageEvent(body, state);
   std::string page = ChoosePage(state);

@@ -35,8 +35,8 @@ struct ExtensionState {
       : SpoolBudget(std::move(spaceOf)) {}
 
   std::atomic<TPub_WebEvent> Pub_WebEvent{nullptr};  // written outside the slot
-  std::mutex SlotLock;                                // the request slot
-  std::unique_ptr<TAdv_WebSession> WebSession;        // the session holding the slot
+  std::mutex SlotLock;                               // the request slot
+  std::unique_ptr<TAdv_WebSession> WebSession;       // the session holding the slot
   bool HasPageEvent = false;
   std::string CachedPage;
   // The room of the bodies on their way in the temporary folder; it has a lock of its own,
@@ -49,14 +49,20 @@ ExtensionState& LibraryState();
 
 // The body of a request as it was read before the request took the slot, or the failure that
 // ended the read; the request answers with that failure once it holds the slot. A body that
-// waits in the temporary folder holds its room there until the request has finished with it.
+// waits in the temporary folder holds its room there while it is read and until the request
+// has finished with it; a failed read has given back all it held.
 struct RequestBody {
   TemporaryFolderBudget::Reservation room;  // given back after the file has gone
   RequestBodyStore bytes;
-  // The server variables, when they were needed before the slot (the client address of a
-  // body that goes to the temporary folder); the request then takes them from here.
-  std::optional<TServerVar> serverVars;
   std::exception_ptr failure;
+
+  // The 13 server variables of the request, asked of the host the first time they are
+  // needed (before the slot for the client address of a body for the temporary folder, in
+  // the slot for any other) and kept here, so every request asks for each once.
+  const TServerVar& ServerVars(isapi::EXTENSION_CONTROL_BLOCK& ecb);
+
+ private:
+  std::optional<TServerVar> serverVars_;
 };
 
 // The largest body the library reads: a longer announced body is refused unread.
@@ -90,9 +96,8 @@ class TAdv_WebSession : public platform::TComponent {
 
  private:
   isapi::DWORD Answer(isapi::EXTENSION_CONTROL_BLOCK& ecb, ExtensionState& state,
-                      std::string_view body, const std::optional<TServerVar>& serverVars);
-  void FillRequest(isapi::EXTENSION_CONTROL_BLOCK& ecb,
-                   const std::optional<TServerVar>& serverVars);
+                      RequestBody& body);
+  void FillRequest(isapi::EXTENSION_CONTROL_BLOCK& ecb, RequestBody& body);
   void LookForPageEvent(std::string_view body, ExtensionState& state);
   std::string ChoosePage(ExtensionState& state);
   std::string RunCallback();
@@ -105,8 +110,9 @@ void NewWebSession(std::unique_ptr<TAdv_WebSession>& slot);
 isapi::DWORD RunWebSession(ExtensionState& state, isapi::EXTENSION_CONTROL_BLOCK& ecb);
 
 // The request body: the preloaded bytes, then ReadClient for the rest, into memory or, when
-// more than kBodyInMemoryBytes are announced, into a temporary file as they arrive; what the
-// file takes is counted as written against room, when one is given. An announced body over
+// more than kBodyInMemoryBytes are announced, into a temporary file as they arrive; when room
+// is given, each piece takes its room in the folder right before it is written, and a piece
+// that does not fit raises the Exception that names the figures. An announced body over
 // kMaxBodyBytes raises an Exception that names the limit, before anything is read; a file
 // that cannot take the body raises one that names the cause; a client that ends its body
 // (or whose receive fails) while more than 2 bytes are missing raises one that tells how many
@@ -116,8 +122,9 @@ RequestBodyStore ReadRequestBody(isapi::EXTENSION_CONTROL_BLOCK& ecb,
 // Whether a body of this announced length waits in the temporary folder.
 bool GoesToTemporaryFolder(isapi::DWORD total);
 // ReadRequestBody with its failure kept instead of raised. A body that goes to the temporary
-// folder first takes its room in budget, for the client address that the server variables
-// name (read here once, for the whole request); a body refused there is not read at all.
+// folder is first counted in budget against the client address that the server variables
+// name, and a body refused there is not read at all; its pieces then take the folder's room
+// as they come. A read that fails gives back at once what it held: its file and its room.
 RequestBody ReadBodyBeforeSlot(isapi::EXTENSION_CONTROL_BLOCK& ecb, TemporaryFolderBudget& budget);
 // "HTTP/1.0 200 OK", the three header lines and the page.
 std::string FrameAnswer(std::string_view page);

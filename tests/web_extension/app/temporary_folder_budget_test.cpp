@@ -1,6 +1,8 @@
 // The room of the request bodies on their way in the temporary folder: the free space that
-// must stay, the bound of one address, and the count of reservations, which give their room
-// back when they go and are taken by one check at a time.
+// must stay, the bound of one address, and the count of reservations, whose pieces take the
+// folder's room one check at a time and which give their room back when they go.
+#include "web_extension/app/temporary_folder_budget.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "platform/base/exceptions.h"
-#include "web_extension/app/temporary_folder_budget.h"
 
 namespace {
 
@@ -32,11 +33,12 @@ TEST(TemporaryFolderBudget, TheSmallerOfOneGibibyteAndATenthStaysFree) {
     EXPECT_EQ(web_extension::KeptFreeBytes(row.size), row.kept) << row.size;
 }
 
-TEST(TemporaryFolderBudget, TheFolderTakesABodyThatLeavesTheKeptSpaceFree) {
+TEST(TemporaryFolderBudget, TheFolderTakesAPieceThatLeavesTheKeptSpaceFree) {
+  constexpr uint64_t kMost = ~uint64_t{0};
   struct Row {
     const char* why;
     FolderSpace space;
-    uint64_t pending, announced;
+    uint64_t pending, bytes;
     bool takes;
   } rows[] = {
       {"exactly the kept space is left", {1000000, 2000000}, 0, 800000, true},
@@ -47,13 +49,33 @@ TEST(TemporaryFolderBudget, TheFolderTakesABodyThatLeavesTheKeptSpaceFree) {
       {"and not a byte less", {2 * kGiB, uint64_t{1} << 44}, 0, kGiB + 1, false},
       {"more on its way than is free", {1000, 1000}, 2000, 1, false},
       {"a full file system", {0, 2000000}, 0, 1, false},
+      {"less free than must stay free", {100, 2000000}, 0, 0, false},
+      {"the largest piece does not wrap", {1000, 0}, 1, kMost, false},
+      {"the largest count on its way does not wrap", {1000, 0}, kMost, 1, false},
+      {"the largest of both", {kMost, 0}, kMost, kMost, false},
+      {"all of a whole free space", {kMost, 0}, 1, kMost - 1, true},
   };
   for (const Row& row : rows)
-    EXPECT_EQ(web_extension::FolderTakes(row.space, row.pending, row.announced), row.takes)
-        << row.why;
+    EXPECT_EQ(web_extension::FolderTakes(row.space, row.pending, row.bytes), row.takes) << row.why;
+}
+
+// A piece takes the blocks it begins at the end of its file, so that the folder never holds
+// more of a body than was counted for it.
+TEST(TemporaryFolderBudget, APieceTakesTheBlocksItBegins) {
+  constexpr uint64_t kMost = ~uint64_t{0};
+  struct Row {
+    uint64_t written, bytes, block, room;
+  } rows[] = {{0, 0, 4096, 0},         {0, 1, 4096, 4096},     {1, 4095, 4096, 0},
+              {1, 4096, 4096, 4096},   {4096, 1, 4096, 4096},  {100, 65536, 4096, 65536},
+              {0, 65537, 4096, 69632}, {7, 123, 0, 123},       {0, kMost, 4096, kMost},
+              {kMost, 1, 4096, kMost}, {kMost, 0, 4096, kMost}};
+  for (const Row& row : rows)
+    EXPECT_EQ(web_extension::RoomFor(row.written, row.bytes, row.block), row.room)
+        << row.written << " + " << row.bytes << " in blocks of " << row.block;
 }
 
 TEST(TemporaryFolderBudget, AnAddressAnnouncesAtMost256MiBTogether) {
+  constexpr uint64_t kMost = ~uint64_t{0};
   struct Row {
     uint64_t before, announced;
     bool takes;
@@ -61,29 +83,43 @@ TEST(TemporaryFolderBudget, AnAddressAnnouncesAtMost256MiBTogether) {
               {0, 256 * kMiB + 1, false},
               {192 * kMiB, 64 * kMiB, true},
               {192 * kMiB + 1, 64 * kMiB, false},
-              {0, 0xFFFFFFFFu, false}};
+              {0, 0xFFFFFFFFu, false},
+              {1, kMost, false},
+              {kMost, 1, false},
+              {256 * kMiB, 0, true},
+              {256 * kMiB + 1, 0, false}};
   for (const Row& row : rows)
     EXPECT_EQ(web_extension::AddressTakes(row.before, row.announced), row.takes)
         << row.before << " + " << row.announced;
 }
 
-// A reservation holds its announced length against its address until it goes, and what it
-// has not written against the folder; it gives back exactly that, once, also after a move.
+// A reservation holds its announced length against its address until it goes, and against
+// the folder only the piece it has taken and not yet written; it gives back exactly that,
+// once, also after a move.
 TEST(TemporaryFolderBudget, AReservationHoldsItsRoomUntilItGoes) {
   TemporaryFolderBudget budget([](const std::string&) { return FolderSpace{kGiB, 0}; });
   {
     TemporaryFolderBudget::Reservation a = budget.Reserve("/t", "10.0.0.1", 1000);
     TemporaryFolderBudget::Reservation b = budget.Reserve("/t", "10.0.0.1", 500);
     TemporaryFolderBudget::Reservation c = budget.Reserve("/t", "10.0.0.2", 70);
-    EXPECT_EQ(budget.PendingBytes(), 1570u);
+    EXPECT_EQ(budget.PendingBytes(), 0u);  // nothing taken of the folder before a piece comes
     EXPECT_EQ(budget.AnnouncedFrom("10.0.0.1"), 1500u);
     EXPECT_EQ(budget.AddressCount(), 2u);
-    a.Written(400);
-    a.Written(10000);  // never more than it announced
-    EXPECT_EQ(budget.PendingBytes(), 570u);
+    a.Take(400);
+    b.Take(300);
+    c.Take(70);
+    EXPECT_EQ(budget.PendingBytes(), 770u);
+    a.Written(150);
+    a.Written(10000);  // never more than it took
+    EXPECT_EQ(budget.PendingBytes(), 370u);
+    b.Written(100);
+    b.Take(50);  // the 200 taken and not written go back first
+    EXPECT_EQ(budget.PendingBytes(), 120u);
     EXPECT_EQ(budget.AnnouncedFrom("10.0.0.1"), 1500u);
     TemporaryFolderBudget::Reservation moved = std::move(b);
     b.Release();  // the moved-from one holds nothing
+    b.Take(kGiB);
+    EXPECT_EQ(budget.PendingBytes(), 120u);
     EXPECT_EQ(budget.AnnouncedFrom("10.0.0.1"), 1500u);
     moved = std::move(c);  // gives back b's room, takes c's
     EXPECT_EQ(budget.AnnouncedFrom("10.0.0.1"), 1000u);
@@ -96,46 +132,142 @@ TEST(TemporaryFolderBudget, AReservationHoldsItsRoomUntilItGoes) {
   EXPECT_EQ(budget.AddressCount(), 0u);
 }
 
-// A refusal names its reason and counts nothing.
+// A refusal names its reason and counts nothing: an address past its bound when its body
+// starts, a piece that does not fit the folder when it comes. A refused piece leaves its body
+// holding no room of the folder, and the body's earlier pieces stay counted as written.
 TEST(TemporaryFolderBudget, ARefusalNamesItsReasonAndTakesNothing) {
+  constexpr uint64_t kMost = ~uint64_t{0};
   FolderSpace space{uint64_t{1} << 40, uint64_t{1} << 40};
   TemporaryFolderBudget budget([&](const std::string&) { return space; });
   TemporaryFolderBudget::Reservation held = budget.Reserve("/t", "a", 250 * kMiB);
+  held.Take(250 * kMiB);
+  TemporaryFolderBudget::Reservation body = budget.Reserve("/t", "b", 70000);
+  body.Take(1000);
+  body.Written(1000);
   struct Row {
     std::string address;
-    uint64_t announced;
+    uint64_t announced;  // 0: the next piece of body, of piece bytes
+    uint64_t piece;
     FolderSpace space;
     std::string message;
   } rows[] = {
       {"a",
        6 * kMiB + 1,
+       0,
        {uint64_t{1} << 40, uint64_t{1} << 40},
        "Too many request bodies on their way from a: 268435457 bytes announced together, the "
        "bound is 268435456 bytes (256 MiB)"},
+      {"a",
+       kMost,
+       0,
+       {uint64_t{1} << 40, uint64_t{1} << 40},
+       "Too many request bodies on their way from a: 18446744073971695615 bytes announced "
+       "together, the bound is 268435456 bytes (256 MiB)"},
       {"b",
-       100,
-       {250 * kMiB + 299, 2000},
-       "Cannot take the request body in the temporary folder \"/t\": 262144299 bytes are free "
-       "there, 262144000 bytes are held for bodies on their way, 100 bytes announced, and 200 "
-       "bytes must stay free"},
+       0,
+       65536,
+       {250 * kMiB + 65535, 2000},
+       "Cannot take the request body in the temporary folder \"/t\": 262209535 bytes are free "
+       "there, 262144000 bytes are held for other bodies on their way, 65536 bytes are needed for "
+       "the next 65536 of this body after 1000 of 70000 announced, and 200 bytes must stay free"},
+      {"b",
+       0,
+       kMost,
+       {uint64_t{1} << 40, uint64_t{1} << 40},
+       "Cannot take the request body in the temporary folder \"/t\": 1099511627776 bytes are "
+       "free there, 262144000 bytes are held for other bodies on their way, "
+       "18446744073709551615 bytes are needed for the next 18446744073709551615 of this body "
+       "after 1000 of 70000 announced, and 1073741824 bytes must stay free"},
   };
   for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
     space = row.space;
     try {
-      budget.Reserve("/t", row.address, row.announced);
-      ADD_FAILURE() << "taken: " << row.message;
+      if (row.announced != 0)
+        budget.Reserve("/t", row.address, row.announced);
+      else
+        body.Take(row.piece);
+      ADD_FAILURE() << "taken";
     } catch (const platform::Exception& e) {
       EXPECT_EQ(e.Message(), row.message);
     }
     EXPECT_EQ(budget.PendingBytes(), 250 * kMiB);
-    EXPECT_EQ(budget.AddressCount(), 1u);
+    EXPECT_EQ(budget.AnnouncedFrom("a"), 250 * kMiB);
+    EXPECT_EQ(budget.AnnouncedFrom("b"), 70000u);
+    EXPECT_EQ(budget.AddressCount(), 2u);
   }
-  space = {250 * kMiB + 300, 2000};
-  EXPECT_NO_THROW(budget.Reserve("/t", "b", 100));  // just fits, and goes at once
-  EXPECT_EQ(budget.PendingBytes(), 250 * kMiB);
+  space = {250 * kMiB + 65536 + 200, 2000};
+  EXPECT_NO_THROW(body.Take(65536));  // just fits
+  EXPECT_EQ(budget.PendingBytes(), 250 * kMiB + 65536);
 }
 
-// Bodies checked at the same time never take the same free space twice.
+// Every count goes back to zero on every path a body can take: written whole, refused at its
+// start or at a piece, ended between pieces or in the middle of one, moved away, and a folder
+// whose space cannot be read.
+TEST(TemporaryFolderBudget, EveryCountGoesBackToZeroOnEveryPath) {
+  using Reservation = TemporaryFolderBudget::Reservation;
+  struct Row {
+    const char* why;
+    void (*path)(TemporaryFolderBudget& budget);
+  } rows[] = {
+      {"written whole",
+       [](TemporaryFolderBudget& budget) {
+         Reservation r = budget.Reserve("/t", "a", 3000);
+         for (int i = 0; i < 3; ++i) {
+           r.Take(1000);
+           r.Written(1000);
+         }
+       }},
+      {"refused at its start",
+       [](TemporaryFolderBudget& budget) {
+         Reservation r = budget.Reserve("/t", "a", 200 * kMiB);
+         EXPECT_THROW(budget.Reserve("/t", "a", 57 * kMiB), platform::Exception);
+       }},
+      {"refused at a piece",
+       [](TemporaryFolderBudget& budget) {
+         Reservation r = budget.Reserve("/t", "a", 3 * kMiB);
+         r.Take(kMiB);
+         r.Written(kMiB);
+         EXPECT_THROW(r.Take(2 * kMiB + 1), platform::Exception);
+       }},
+      {"ended in the middle of a piece",
+       [](TemporaryFolderBudget& budget) {
+         Reservation r = budget.Reserve("/t", "a", 3000);
+         r.Take(1000);
+         r.Written(400);
+       }},
+      {"moved away and released",
+       [](TemporaryFolderBudget& budget) {
+         Reservation r = budget.Reserve("/t", "a", 3000);
+         r.Take(1000);
+         Reservation other = std::move(r);
+         other.Release();
+         other.Release();
+       }},
+      {"a folder whose space cannot be read",
+       [](TemporaryFolderBudget& budget) {
+         Reservation r = budget.Reserve("/unreadable", "a", 3000);
+         r.Take(1000);  // the space is read for each piece: the first one fails
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    TemporaryFolderBudget budget([](const std::string& folder) {
+      if (folder == "/unreadable") throw platform::Exception("unreadable");
+      return FolderSpace{2 * kMiB + 100, 1000};
+    });
+    try {
+      row.path(budget);
+    } catch (const platform::Exception& e) {
+      EXPECT_EQ(e.Message(), "unreadable");
+    }
+    EXPECT_EQ(budget.PendingBytes(), 0u);
+    EXPECT_EQ(budget.AnnouncedFrom("a"), 0u);
+    EXPECT_EQ(budget.AddressCount(), 0u);
+  }
+}
+
+// Pieces checked at the same time never take the same free space twice.
 TEST(TemporaryFolderBudget, ChecksAtTheSameTimeTakeEachByteOnce) {
   TemporaryFolderBudget budget([](const std::string&) { return FolderSpace{10 * kMiB, 0}; });
   constexpr int kThreads = 16;
@@ -144,8 +276,9 @@ TEST(TemporaryFolderBudget, ChecksAtTheSameTimeTakeEachByteOnce) {
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
+      taken[i] = budget.Reserve("/t", "10.0.0." + std::to_string(i), 64 * kMiB);
       try {
-        taken[i] = budget.Reserve("/t", "10.0.0." + std::to_string(i), kMiB);
+        taken[i].Take(kMiB);
       } catch (const platform::Exception&) {
         ++refused;
       }
@@ -154,6 +287,7 @@ TEST(TemporaryFolderBudget, ChecksAtTheSameTimeTakeEachByteOnce) {
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(refused, kThreads - 10);
   EXPECT_EQ(budget.PendingBytes(), 10 * kMiB);
+  EXPECT_EQ(budget.AddressCount(), static_cast<std::size_t>(kThreads));
   taken.clear();
   EXPECT_EQ(budget.PendingBytes(), 0u);
   EXPECT_EQ(budget.AddressCount(), 0u);
@@ -162,6 +296,7 @@ TEST(TemporaryFolderBudget, ChecksAtTheSameTimeTakeEachByteOnce) {
 TEST(TemporaryFolderBudget, TheSpaceOfAFolderComesFromItsFileSystem) {
   FolderSpace space = web_extension::ReadFolderSpace("/");
   EXPECT_GT(space.sizeBytes, 0u);
+  EXPECT_GT(space.blockBytes, 0u);
   EXPECT_LE(space.freeBytes, space.sizeBytes);
   try {
     web_extension::ReadFolderSpace("/no/such/folder");

@@ -3,16 +3,18 @@
 // method, the body reading through ReadClient before the slot, where it waits, its limit, a
 // body cut short and the room of the temporary folder, and the nil-callback page that no
 // exported call can reach.
+#include "web_extension/app/web_session.h"
+
 #include <gtest/gtest.h>
 
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "fake_host.h"
 #include "platform/base/exceptions.h"
-#include "web_extension/app/web_session.h"
 #include "web_extension/controls/page_event.h"
 
 namespace {
@@ -47,7 +49,7 @@ void TestCallback(TAdv_WebSession&, TPub_Request& request, TPub_Response& respon
   script.seen.AvailableBytes = request.AvailableBytes;
   script.seen.EventSend = request.EventSend;
   script.seen.Fields = request.Fields.Text();
-  script.seen.RemoteAddr = request.ServerVar.Field(1);
+  script.seen.RemoteAddr = request.ServerVar.RemoteAddr();
   if (script.failure == CallbackScript::Failure::kPlatform)
     throw platform::EConvertError("'x' is not a valid integer value");
   if (script.failure == CallbackScript::Failure::kStd) throw std::runtime_error("broken");
@@ -62,8 +64,11 @@ std::string ExceptionPage(const std::string& classAndMessage) {
 }
 
 // The temporary folder's space as a test tells it; the file system's while it tells none.
+// Every folder whose space is read is noted.
 std::optional<web_extension::FolderSpace> toldSpace;
+std::vector<std::string> spaceReads;
 web_extension::FolderSpace SpaceOf(const std::string& folder) {
+  spaceReads.push_back(folder);
   return toldSpace ? *toldSpace : web_extension::ReadFolderSpace(folder);
 }
 
@@ -72,6 +77,7 @@ class Session : public ::testing::Test {
   void SetUp() override {
     script = CallbackScript();
     toldSpace.reset();
+    spaceReads.clear();
     state.Pub_WebEvent = &TestCallback;
   }
   void TearDown() override { toldSpace.reset(); }
@@ -171,9 +177,10 @@ TEST_F(Session, MultipartEventFieldsCountAsAnEvent) {
   script.page = "from parts";
   FakeHost post;
   post.method = "POST";
-  post.body = "--b\r\nContent-Disposition: form-data; name=\"EventName\"\r\n\r\nEVENT_OnBtnClick\r\n"
-              "--b\r\nContent-Disposition: form-data; name=\"EventSend\"\r\n\r\nS\r\n"
-              "--b\r\nContent-Disposition: form-data; name=\"t\"\r\n\r\nv\r\n--b--\r\n";
+  post.body =
+      "--b\r\nContent-Disposition: form-data; name=\"EventName\"\r\n\r\nEVENT_OnBtnClick\r\n"
+      "--b\r\nContent-Disposition: form-data; name=\"EventSend\"\r\n\r\nS\r\n"
+      "--b\r\nContent-Disposition: form-data; name=\"t\"\r\n\r\nv\r\n--b--\r\n";
   post.preloaded = static_cast<isapi::DWORD>(post.body.size());
   EXPECT_EQ(Page(post), "from parts\r\n");
   EXPECT_EQ(script.seen.Fields, "t=v\r\n");
@@ -212,8 +219,9 @@ TEST_F(Session, AFailureGivesTheExceptionPageAndKeepsTheCachedPage) {
   struct Row {
     CallbackScript::Failure failure;
     std::string classAndMessage;
-  } rows[] = {{CallbackScript::Failure::kPlatform, "EConvertError:'x' is not a valid integer value"},
-              {CallbackScript::Failure::kStd, "Exception:broken"}};
+  } rows[] = {
+      {CallbackScript::Failure::kPlatform, "EConvertError:'x' is not a valid integer value"},
+      {CallbackScript::Failure::kStd, "Exception:broken"}};
   for (const Row& row : rows) {
     script.failure = row.failure;
     FakeHost host;
@@ -233,99 +241,123 @@ TEST_F(Session, ReadingTheBody) {
   using Place = web_extension::RequestBodyStore::Place;
   struct Row {
     const char* why;
-    std::size_t bodySize;
-    isapi::DWORD total, preloaded, readLimit;
+    std::size_t bodySize;  // what the client sends
+    isapi::DWORD total, preloaded, readLimit = 0;
     std::vector<isapi::DWORD> asked;
-    std::size_t received;
+    // A body that is read: its size and where it waits.
+    std::size_t received = 0;
     Place place = Place::kMemory;
-    std::string failure = {};  // the message the read fails with
+    // A read that fails: the message it fails with.
+    std::string failure = {};
   } rows[] = {
-      {"one call asks for all that is missing", 100, 100, 40, 0, {60}, 100},
-      {"two missing bytes are not read", 42, 42, 40, 0, {}, 40},
-      {"three missing bytes are read", 43, 43, 40, 0, {3}, 43},
-      {"nothing preloaded: no call", 100, 100, 0, 0, {}, 0},
-      {"preloaded bytes beyond the total are not taken", 50, 30, 50, 0, {}, 30},
-      {"a host that delivers less is asked again", 100, 100, 40, 25, {60, 35, 10}, 100},
-      {"a client that closed: the body is cut short",
-       60,
-       100,
-       40,
-       0,
-       {60, 40},
-       0,
-       Place::kMemory,
-       "Request body cut short: 60 of 100 announced bytes came"},
-      {"a client that closed 3 bytes short: the body is cut short",
-       97,
-       100,
-       40,
-       0,
-       {60, 3},
-       0,
-       Place::kMemory,
-       "Request body cut short: 97 of 100 announced bytes came"},
-      {"a client that closed 2 bytes short: the body goes on", 98, 100, 40, 0, {60, 2}, 98},
-      {"a body in the temporary file cut short",
-       100000,
-       200000,
-       1000,
-       0,
-       {65536, 65536, 65536},
-       0,
-       Place::kMemory,
-       "Request body cut short: 100000 of 200000 announced bytes came"},
-      {"one byte preloaded: the rest is asked for 64 KiB at a time",
-       200000,
-       200000,
-       1,
-       0,
-       {65536, 65536, 65536, 3391},
-       200000,
-       Place::kTemporaryFile},
-      {"a host that preloaded more than 64 KiB is asked for as many",
-       300000,
-       300000,
-       100000,
-       0,
-       {100000, 100000},
-       300000,
-       Place::kTemporaryFile},
-      {"a body of 64 KiB waits in memory", 65536, 65536, 1000, 0, {64536}, 65536},
-      {"a longer one waits in a temporary file",
-       65537,
-       65537,
-       1000,
-       0,
-       {64537},
-       65537,
-       Place::kTemporaryFile},
-      {"an announced body of exactly 64 MiB is read",
-       100,
-       64u << 20,
-       40,
-       0,
-       {65536, 65536},
-       0,
-       Place::kMemory,
-       "Request body cut short: 100 of 67108864 announced bytes came"},
-      {"a longer announced body is refused unread",
-       100,
-       (64u << 20) + 1,
-       40,
-       0,
-       {},
-       0,
-       Place::kMemory,
-       "Request body too large: 67108865 bytes announced, the limit is 67108864 bytes (64 MiB)"},
-      {"the largest announced length is refused unread",
-       100,
-       0xFFFFFFFFu,
-       100,
-       0,
-       {},
-       0,
-       Place::kMemory,
-       "Request body too large: 4294967295 bytes announced, the limit is 67108864 bytes (64 MiB)"},
+      {.why = "one call asks for all that is missing",
+       .bodySize = 100,
+       .total = 100,
+       .preloaded = 40,
+       .asked = {60},
+       .received = 100},
+      {.why = "two missing bytes are not read",
+       .bodySize = 42,
+       .total = 42,
+       .preloaded = 40,
+       .asked = {},
+       .received = 40},
+      {.why = "three missing bytes are read",
+       .bodySize = 43,
+       .total = 43,
+       .preloaded = 40,
+       .asked = {3},
+       .received = 43},
+      {.why = "nothing preloaded: no call",
+       .bodySize = 100,
+       .total = 100,
+       .preloaded = 0,
+       .asked = {},
+       .received = 0},
+      {.why = "preloaded bytes beyond the total are not taken",
+       .bodySize = 50,
+       .total = 30,
+       .preloaded = 50,
+       .asked = {},
+       .received = 30},
+      {.why = "a host that delivers less is asked again",
+       .bodySize = 100,
+       .total = 100,
+       .preloaded = 40,
+       .readLimit = 25,
+       .asked = {60, 35, 10},
+       .received = 100},
+      {.why = "a client that closed: the body is cut short",
+       .bodySize = 60,
+       .total = 100,
+       .preloaded = 40,
+       .asked = {60, 40},
+       .failure = "Request body cut short: 60 of 100 announced bytes came"},
+      {.why = "a client that closed 3 bytes short: the body is cut short",
+       .bodySize = 97,
+       .total = 100,
+       .preloaded = 40,
+       .asked = {60, 3},
+       .failure = "Request body cut short: 97 of 100 announced bytes came"},
+      {.why = "a client that closed 2 bytes short: the body goes on",
+       .bodySize = 98,
+       .total = 100,
+       .preloaded = 40,
+       .asked = {60, 2},
+       .received = 98},
+      {.why = "a body in the temporary file cut short",
+       .bodySize = 100000,
+       .total = 200000,
+       .preloaded = 1000,
+       .asked = {65536, 65536, 65536},
+       .failure = "Request body cut short: 100000 of 200000 announced bytes came"},
+      {.why = "one byte preloaded: the rest is asked for 64 KiB at a time",
+       .bodySize = 200000,
+       .total = 200000,
+       .preloaded = 1,
+       .asked = {65536, 65536, 65536, 3391},
+       .received = 200000,
+       .place = Place::kTemporaryFile},
+      {.why = "a host that preloaded more than 64 KiB is asked for as many",
+       .bodySize = 300000,
+       .total = 300000,
+       .preloaded = 100000,
+       .asked = {100000, 100000},
+       .received = 300000,
+       .place = Place::kTemporaryFile},
+      {.why = "a body of 64 KiB waits in memory",
+       .bodySize = 65536,
+       .total = 65536,
+       .preloaded = 1000,
+       .asked = {64536},
+       .received = 65536},
+      {.why = "a longer one waits in a temporary file",
+       .bodySize = 65537,
+       .total = 65537,
+       .preloaded = 1000,
+       .asked = {64537},
+       .received = 65537,
+       .place = Place::kTemporaryFile},
+      {.why = "an announced body of exactly 64 MiB is read",
+       .bodySize = 100,
+       .total = 64u << 20,
+       .preloaded = 40,
+       .asked = {65536, 65536},
+       .failure = "Request body cut short: 100 of 67108864 announced bytes came"},
+      {.why = "a longer announced body is refused unread",
+       .bodySize = 100,
+       .total = (64u << 20) + 1,
+       .preloaded = 40,
+       .asked = {},
+       .failure = "Request body too large: 67108865 bytes announced, the limit is 67108864 "
+                  "bytes (64 MiB)"},
+      {.why = "the largest announced length is refused unread",
+       .bodySize = 100,
+       .total = 0xFFFFFFFFu,
+       .preloaded = 100,
+       .asked = {},
+       .failure = "Request body too large: 4294967295 bytes announced, the limit is 67108864 "
+                  "bytes (64 MiB)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.why);
@@ -398,8 +430,8 @@ TEST_F(Session, AFailedReadGivesTheExceptionPageFromInsideTheSlot) {
     host.onCall = [&](const char* name) {
       if (std::string(name) == "WriteClient") writtenInTheSlot = state.WebSession != nullptr;
     };
-    ExpectExceptionPage(host, outOfMemory ? "Exception:std::bad_alloc"
-                                          : "EConvertError:the host broke");
+    ExpectExceptionPage(host,
+                        outOfMemory ? "Exception:std::bad_alloc" : "EConvertError:the host broke");
     EXPECT_TRUE(writtenInTheSlot);
     EXPECT_TRUE(host.variablesAsked.empty());
     EXPECT_EQ(script.runs, 1);
@@ -521,7 +553,9 @@ TEST_F(Session, ACutBodyIsNotActedOn) {
 // A body for the temporary folder needs the client's address before the slot: the 13 server
 // variables are read there once, and the request takes them from there. While the body is on
 // its way it counts against its address with its announced length, and against the folder
-// with what it has not yet written; it counts no more once the request has finished.
+// only with the piece it is writing: the folder's space is read for each piece, and while
+// ReadClient waits for the client, the body holds nothing of the folder. It counts no more
+// once the request has finished.
 TEST_F(Session, ABodyForTheTemporaryFolderCountsWhileItIsOnItsWay) {
   FakeHost host;
   host.method = "POST";
@@ -538,6 +572,7 @@ TEST_F(Session, ABodyForTheTemporaryFolderCountsWhileItIsOnItsWay) {
     pending.push_back(state.SpoolBudget.PendingBytes());
     announced.push_back(state.SpoolBudget.AnnouncedFrom("10.0.0.7"));
   };
+  toldSpace = web_extension::FolderSpace{uint64_t{1} << 40, uint64_t{1} << 40};
   EXPECT_EQ(Page(host), "ABC\r\n");
   std::vector<std::string> expected(13, "GetServerVariable outside");
   expected.insert(expected.end(),
@@ -545,16 +580,19 @@ TEST_F(Session, ABodyForTheTemporaryFolderCountsWhileItIsOnItsWay) {
   EXPECT_EQ(calls, expected);
   EXPECT_EQ(host.readSizesAsked, (std::vector<isapi::DWORD>{65536, 33464}));
   EXPECT_EQ(script.seen.RemoteAddr, "10.0.0.7");
-  EXPECT_EQ(pending, (std::vector<uint64_t>{99000, 33464}));
+  EXPECT_EQ(spaceReads, (std::vector<std::string>(3, web_extension::TemporaryFolder())));
+  EXPECT_EQ(pending, (std::vector<uint64_t>{0, 0}));
   EXPECT_EQ(announced, (std::vector<uint64_t>{100000, 100000}));
   EXPECT_EQ(state.SpoolBudget.PendingBytes(), 0u);
   EXPECT_EQ(state.SpoolBudget.AddressCount(), 0u);
 }
 
-// A body for the temporary folder that would leave too little free there, or pass its
-// address's bound, is refused before anything is read or created; other addresses go on,
-// and so does the address once its bodies have gone. A body kept in memory counts nowhere.
-TEST_F(Session, ABodyTheTemporaryFolderCannotTakeIsRefusedUnread) {
+// A body for the temporary folder whose next piece would leave too little free there is
+// refused when that piece comes, and one that would pass its address's bound before anything
+// is read: its bytes so far and its room go at once, before the request answers, and the
+// request reads no further. Other addresses go on, and so does the address once its bodies
+// have gone. A body kept in memory counts nowhere.
+TEST_F(Session, ABodyWhosePieceTheTemporaryFolderCannotTakeIsRefusedThen) {
   FakeHost seed;
   Page(seed);
   const std::string folder = web_extension::TemporaryFolder();
@@ -564,33 +602,60 @@ TEST_F(Session, ABodyTheTemporaryFolderCannotTakeIsRefusedUnread) {
     host.body = PatternBody(size);
     host.preloaded = 1000;
   };
-  auto refused = [&](FakeHost& host, const std::string& message) {
+  auto refused = [&](FakeHost& host, const std::string& message,
+                     const std::vector<isapi::DWORD>& asked) {
+    // At the answer the body holds nothing more than the other bodies held before it came.
+    const uint64_t pendingBefore = state.SpoolBudget.PendingBytes();
+    const std::size_t addressesBefore = state.SpoolBudget.AddressCount();
+    bool heldAtTheAnswer = true;
+    host.onCall = [&](const char* name) {
+      if (std::string(name) == "WriteClient")
+        heldAtTheAnswer = state.SpoolBudget.PendingBytes() != pendingBefore ||
+                          state.SpoolBudget.AddressCount() != addressesBefore;
+    };
     ExpectExceptionPage(host, "Exception:" + message);
-    EXPECT_TRUE(host.readSizesAsked.empty());
+    EXPECT_EQ(host.readSizesAsked, asked);
     EXPECT_EQ(host.variablesAsked.size(), 13u);
+    EXPECT_FALSE(heldAtTheAnswer);
   };
-  // The folder: 100000 announced must leave 200000 of a 2000000-byte file system free.
-  toldSpace = web_extension::FolderSpace{299999, 2000000};
-  FakeHost tooFull;
-  post(tooFull, "10.0.0.7", 100000);
-  refused(tooFull, "Cannot take the request body in the temporary folder \"" + folder +
-                       "\": 299999 bytes are free there, 0 bytes are held for bodies on their "
-                       "way, 100000 bytes announced, and 200000 bytes must stay free");
+  auto folderFull = [&](const std::string& figures) {
+    return "Cannot take the request body in the temporary folder \"" + folder + "\": " + figures +
+           ", and 200000 bytes must stay free";
+  };
+  // 200000 bytes of a 2000000-byte file system must stay free; the told space stays as it is.
+  toldSpace = web_extension::FolderSpace{200999, 2000000};
+  FakeHost noRoomAtAll;
+  post(noRoomAtAll, "10.0.0.7", 100000);
+  refused(noRoomAtAll,
+          folderFull("200999 bytes are free there, 0 bytes are held for other bodies on their "
+                     "way, 1000 bytes are needed for the next 1000 of this body after 0 of 100000 "
+                     "announced"),
+          {});
+  toldSpace = web_extension::FolderSpace{201000, 2000000};
+  FakeHost roomForOnePiece;
+  post(roomForOnePiece, "10.0.0.7", 100000);
+  refused(roomForOnePiece,
+          folderFull("201000 bytes are free there, 0 bytes are held for other bodies on their "
+                     "way, 65536 bytes are needed for the next 65536 of this body after 1000 of "
+                     "100000 announced"),
+          {65536});
   FakeHost small;  // in memory: not counted
   post(small, "10.0.0.7", 65536);
   EXPECT_EQ(Page(small), "ABC\r\n");
-  toldSpace = web_extension::FolderSpace{300000, 2000000};
+  toldSpace = web_extension::FolderSpace{265536, 2000000};
   FakeHost fits;
   post(fits, "10.0.0.7", 100000);
   EXPECT_EQ(Page(fits), "ABC\r\n");
   {
-    auto held = state.SpoolBudget.Reserve(folder, "10.0.0.9", 1);
+    auto held = state.SpoolBudget.Reserve(folder, "10.0.0.9", 1000);
+    held.Take(1);
     FakeHost behindAnother;
     post(behindAnother, "10.0.0.7", 100000);
-    refused(behindAnother, "Cannot take the request body in the temporary folder \"" + folder +
-                               "\": 300000 bytes are free there, 1 bytes are held for bodies on "
-                               "their way, 100000 bytes announced, and 200000 bytes must stay "
-                               "free");
+    refused(behindAnother,
+            folderFull("265536 bytes are free there, 1 bytes are held for other bodies on their "
+                       "way, 65536 bytes are needed for the next 65536 of this body after 1000 of "
+                       "100000 announced"),
+            {65536});
   }
 
   // The address: four bodies of 64 MiB on their way fill its 256 MiB.
@@ -600,9 +665,11 @@ TEST_F(Session, ABodyTheTemporaryFolderCannotTakeIsRefusedUnread) {
     onTheirWay.push_back(state.SpoolBudget.Reserve(folder, "10.0.0.7", 64u << 20));
   FakeHost fifth;
   post(fifth, "10.0.0.7", 100000);
-  refused(fifth,
-          "Too many request bodies on their way from 10.0.0.7: 268535456 bytes announced "
-          "together, the bound is 268435456 bytes (256 MiB)");
+  ExpectExceptionPage(fifth,
+                      "Exception:Too many request bodies on their way from 10.0.0.7: 268535456 "
+                      "bytes announced together, the bound is 268435456 bytes (256 MiB)");
+  EXPECT_TRUE(fifth.readSizesAsked.empty());
+  EXPECT_EQ(fifth.variablesAsked.size(), 13u);
   FakeHost otherAddress;
   post(otherAddress, "10.0.0.8", 100000);
   EXPECT_EQ(Page(otherAddress), "ABC\r\n");
@@ -621,10 +688,10 @@ TEST_F(Session, AConnectionHandleWithItsHighestBitSetGivesUnsignedDigits) {
   isapi::EXTENSION_CONTROL_BLOCK ecb{};
   ecb.ConnID = reinterpret_cast<isapi::HCONN>(~uintptr_t{0} - 1);
   ecb.lpszMethod = const_cast<char*>("GET");
-  ecb.GetServerVariable = [](isapi::HCONN, isapi::LPSTR, isapi::LPVOID, isapi::LPDWORD)
-      -> isapi::BOOL { return isapi::kFalse; };
-  ecb.WriteClient = [](isapi::HCONN, isapi::LPVOID b, isapi::LPDWORD n, isapi::DWORD)
-      -> isapi::BOOL {
+  ecb.GetServerVariable = [](isapi::HCONN, isapi::LPSTR, isapi::LPVOID,
+                             isapi::LPDWORD) -> isapi::BOOL { return isapi::kFalse; };
+  ecb.WriteClient = [](isapi::HCONN, isapi::LPVOID b, isapi::LPDWORD n,
+                       isapi::DWORD) -> isapi::BOOL {
     written.assign(static_cast<const char*>(b), *n);
     return isapi::kTrue;
   };
