@@ -160,11 +160,16 @@ std::size_t BodyBytesOf(const std::string& received) {
   return blankLine == std::string::npos ? 0 : received.size() - (blankLine + 4);
 }
 
+TBodyProgress ProgressOf(const std::optional<std::string>& lengthValue,
+                         const std::string& received) {
+  return {.Announced = lengthValue ? WrittenLength(*lengthValue) : 0,
+          .Received = BodyBytesOf(received)};
+}
+
 }  // namespace
 
 TBodyProgress BodyProgressOf(const std::string& received) {
-  std::optional<std::string> value = FindContentLengthValue(received);
-  return {.Announced = value ? WrittenLength(*value) : 0, .Received = BodyBytesOf(received)};
+  return ProgressOf(FindContentLengthValue(received), received);
 }
 
 THttpRequest ParseHttpRequest(const std::string& r) {
@@ -192,8 +197,7 @@ THttpRequest ParseHttpRequest(const std::string& r) {
   request.Headers = text::Copy(r, headerStart, e - headerStart);
   std::optional<std::string> lengthValue = FindContentLengthValue(r);
   if (lengthValue) request.ContentLength = ReadContentLength(*lengthValue);
-  request.BodyProgress = {.Announced = lengthValue ? WrittenLength(*lengthValue) : 0,
-                          .Received = BodyBytesOf(r)};
+  request.BodyProgress = ProgressOf(lengthValue, r);
 
   const bool hasBodyBytes = blankLine != std::string::npos && e + 4 <= length;
   // A final CR LF goes only from a body that is all here: one still partial keeps every
