@@ -42,7 +42,11 @@ class THitLogRowDelegate : public QStyledItemDelegate {
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
  private:
-  // The option of a cell with its shown text, whatever the cell's width.
+  // The option of a cell with its shown text, whatever the cell's width. It repeats the part
+  // of QStyledItemDelegate::initStyleOption that a cell of text alone needs (font, alignment,
+  // colours, text): Qt's own takes the text from the display role, which decodes every byte
+  // of the cell, and cannot be told to take another role; calling it and replacing the text
+  // afterwards would still pay for that decoding at every paint and measure.
   void InitShownOption(QStyleOptionViewItem* option, const QModelIndex& index) const;
   int OneLineHeight(const QStyleOptionViewItem& option) const;
 

@@ -19,10 +19,22 @@ namespace {
 
 // A wait this long without a connection counts as the server being idle.
 constexpr std::chrono::seconds kIdleWait{1};
+// The hand-back walks the whole heap: while clients come, it runs at most this often.
+constexpr std::chrono::seconds kHandBackInterval{1};
+// How far below their peak the live workers must have fallen for a hand-back while clients
+// come: by this many workers, and to at most half the peak. A few dozen workers hold some
+// MiB; a steady load whose count only wavers never falls by half.
+constexpr int kFallenWorkers = 64;
 
 }  // namespace
 
 bool IsAcceptedSocket(platform::SocketHandle sock) { return sock > 0; }
+
+bool HandBackIsDue(const THandBackFigures& f) {
+  if (f.waitTimedOut && f.acceptedSinceHandBack && f.live == 0) return true;
+  return f.sinceHandBack >= kHandBackInterval && f.peak - f.live >= kFallenWorkers &&
+         f.live <= f.peak / 2;
+}
 
 TListenThread::TListenThread(TServerCore& server, platform::SocketHandle listenSock)
     : ListenSock(listenSock), server_(server) {}
@@ -39,41 +51,54 @@ void TListenThread::UpdateHitCount(TConsoleView& view) { view.IncHits(); }
 void TListenThread::Execute() {
   TServerState& state = server_.State();
   while (!state.ServerStopping()) {
-    if (!platform::WaitForConnection(ListenSock, kIdleWait)) {
-      HandBackMemoryWhenIdle();
-      continue;
-    }
-    platform::AcceptedConnection connection = platform::AcceptConnection(ListenSock);
-    if (!IsAcceptedSocket(connection.sock)) {
-      // A descriptor of 0 is a connection all the same. Closed, 0 would be free again and
-      // every later accept would get it too: /dev/null takes the number instead.
-      if (connection.sock == 0) {
-        platform::ReplaceWithNullDevice(connection.sock);
-      } else if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-        // Out of descriptors: give running workers a moment to free some instead of spinning.
-        ::usleep(10000);
-      }
-      continue;
-    }
-    if (state.ServerStopping()) {
-      platform::CloseSocket(connection.sock);
-      break;
-    }
-    acceptedSinceHandBack_ = true;
-    try {
-      AdmitConnection(connection);
-    } catch (...) {
-      // The listener goes on whatever happened to one connection.
-    }
+    const bool came = platform::WaitForConnection(ListenSock, kIdleWait);
+    if (came && AcceptOne() == AcceptOutcome::kStop) break;
+    // Also after a connection: a server whose clients never pause must hand back too.
+    HandBackMemoryWhenDue(!came);
   }
 }
 
-void TListenThread::HandBackMemoryWhenIdle() {
-  // Only once the last worker of what came has gone, and once for each such quiet spell: the
-  // walk over the heap is not for a server that is busy, nor for one that has stayed idle.
-  if (!acceptedSinceHandBack_ || server_.State().LiveWorkers().Count() != 0) return;
-  platform::HandBackFreeHeapMemory();
+TListenThread::AcceptOutcome TListenThread::AcceptOne() {
+  TServerState& state = server_.State();
+  platform::AcceptedConnection connection = platform::AcceptConnection(ListenSock);
+  if (!IsAcceptedSocket(connection.sock)) {
+    // A descriptor of 0 is a connection all the same. Closed, 0 would be free again and
+    // every later accept would get it too: /dev/null takes the number instead.
+    if (connection.sock == 0) {
+      platform::ReplaceWithNullDevice(connection.sock);
+    } else if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+      // Out of descriptors: give running workers a moment to free some instead of spinning.
+      ::usleep(10000);
+    }
+    return AcceptOutcome::kGoOn;
+  }
+  if (state.ServerStopping()) {
+    platform::CloseSocket(connection.sock);
+    return AcceptOutcome::kStop;
+  }
+  acceptedSinceHandBack_ = true;
+  try {
+    AdmitConnection(connection);
+  } catch (...) {
+    // The listener goes on whatever happened to one connection.
+  }
+  return AcceptOutcome::kGoOn;
+}
+
+void TListenThread::HandBackMemoryWhenDue(bool waitTimedOut) {
+  TLiveWorkers& live = server_.State().LiveWorkers();
+  const auto now = std::chrono::steady_clock::now();
+  const THandBackFigures figures{
+      .waitTimedOut = waitTimedOut,
+      .acceptedSinceHandBack = acceptedSinceHandBack_,
+      .live = live.Count(),
+      .peak = live.Peak(),
+      .sinceHandBack = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastHandBack_)};
+  if (!HandBackIsDue(figures)) return;
+  if (!platform::StartHandingBackFreeHeapMemory()) return;
   acceptedSinceHandBack_ = false;
+  lastHandBack_ = now;
+  live.RestartPeak();
 }
 
 void TListenThread::AdmitConnection(const platform::AcceptedConnection& connection) {

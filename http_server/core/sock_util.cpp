@@ -1,6 +1,7 @@
 #include "http_server/core/sock_util.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -104,20 +105,72 @@ TRequestLine SplitRequestLine(const std::string& line) {
   return parts;
 }
 
-// The first line of the received text, the request line included, that names a length
-// gives it. The lines are looked at one by one: a length in the header ends the search before
-// the body, which may be many thousand bytes.
-int32_t FindContentLength(std::string_view received) {
+// The text after the colon of the first line of the received text, the request line
+// included, that names a length; nothing when none does. The lines are looked at one by one:
+// a length in the header ends the search before the body, which may be many thousand bytes.
+std::optional<std::string> FindContentLengthValue(std::string_view received) {
   platform::LineCursor lines(received);
   while (std::optional<std::string_view> raw = lines.Next()) {
     std::string line = text::Trim(*raw);
     if (text::UpperCase(text::Copy(line, 1, 15)) != "CONTENT-LENGTH:") continue;
-    return platform::StrToInt(text::Copy(line, 16, 10));
+    return line.substr(15);
   }
-  return 0;
+  return std::nullopt;
+}
+
+// At most this many characters of the value are read, not counting the blanks before it.
+constexpr std::size_t kLengthCharacters = 10;
+
+std::size_t LeadingBlanks(std::string_view value) {
+  return std::min(value.find_first_not_of(' '), value.size());
+}
+
+// The value read from the blanks after the colon and at most ten characters after them; the
+// conversion error names all of those characters, blanks included.
+int32_t ReadContentLength(std::string_view value) {
+  return platform::StrToInt(value.substr(0, LeadingBlanks(value) + kLengthCharacters));
+}
+
+// The length as written: every decimal digit after the blanks and an optional "+", however
+// many, saturating. Another notation (hexadecimal, a sign "-") counts with the value that
+// its first ten characters give, when they give a positive one.
+int64_t WrittenLength(std::string_view value) {
+  std::string_view rest = value.substr(LeadingBlanks(value));
+  if (!rest.empty() && rest[0] == '+') rest.remove_prefix(1);
+  const bool decimal = !rest.empty() && rest[0] >= '0' && rest[0] <= '9' &&
+                       !(rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X'));
+  if (!decimal) {
+    std::optional<int32_t> read =
+        platform::TryStrToInt(value.substr(0, LeadingBlanks(value) + kLengthCharacters));
+    return read && *read > 0 ? *read : 0;
+  }
+  constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
+  int64_t length = 0;
+  for (char c : rest) {
+    if (c < '0' || c > '9') break;
+    const int digit = c - '0';
+    length = length > (kLargest - digit) / 10 ? kLargest : length * 10 + digit;
+  }
+  return length;
+}
+
+// The body bytes of the first receive: those after the blank line that ends the header block.
+std::size_t BodyBytesOf(const std::string& received) {
+  std::size_t blankLine = received.find("\r\n\r\n");
+  return blankLine == std::string::npos ? 0 : received.size() - (blankLine + 4);
+}
+
+TBodyProgress ProgressOf(const std::optional<std::string>& lengthValue,
+                         const std::string& received) {
+  return {.Announced = lengthValue ? WrittenLength(*lengthValue) : 0,
+          .Received = BodyBytesOf(received)};
 }
 
 }  // namespace
+
+TBodyProgress BodyProgressOf(const std::string& received) {
+  return ProgressOf(FindContentLengthValue(received), received);
+}
 
 THttpRequest ParseHttpRequest(const std::string& r) {
   std::optional<std::string_view> firstLine = platform::LineCursor(r).Next();
@@ -138,17 +191,20 @@ THttpRequest ParseHttpRequest(const std::string& r) {
   // Positions below count from 1, as the reader's rules are written.
   const long long length = static_cast<long long>(r.size());
   std::size_t blankLine = r.find("\r\n\r\n");
-  const long long e = blankLine == std::string::npos ? length : static_cast<long long>(blankLine) + 1;
+  const long long e =
+      blankLine == std::string::npos ? length : static_cast<long long>(blankLine) + 1;
   const long long headerStart = static_cast<long long>(firstLine->size()) + 3;
   request.Headers = text::Copy(r, headerStart, e - headerStart);
-  request.ContentLength = FindContentLength(r);
+  std::optional<std::string> lengthValue = FindContentLengthValue(r);
+  if (lengthValue) request.ContentLength = ReadContentLength(*lengthValue);
+  request.BodyProgress = ProgressOf(lengthValue, r);
 
   const bool hasBodyBytes = blankLine != std::string::npos && e + 4 <= length;
-  request.BodyReceived = hasBodyBytes ? static_cast<std::size_t>(length - (e + 3)) : 0;
   // A final CR LF goes only from a body that is all here: one still partial keeps every
   // byte, or a reader of its rest would wait for two bytes the client never sends.
-  const bool bodyComplete = request.ContentLength <= 0 ||
-                            request.BodyReceived >= static_cast<std::size_t>(request.ContentLength);
+  const bool bodyComplete =
+      request.ContentLength <= 0 ||
+      request.BodyProgress.Received >= static_cast<std::size_t>(request.ContentLength);
   long long n = length;
   if (length > 1 && text::EndsWith(r, "\r\n") && bodyComplete) n -= 2;
   if (hasBodyBytes) request.Body = text::Copy(r, e + 4, n - (e + 4) + 1);
@@ -156,14 +212,18 @@ THttpRequest ParseHttpRequest(const std::string& r) {
   return request;
 }
 
-bool ReadHttpRequest(platform::SocketHandle sock, THttpRequest& request) {
+bool ReadHttpRequest(platform::SocketHandle sock, THttpRequest& request, TBodyProgress& progress) {
   std::string received = SockRecvText(sock);
   if (received.empty()) return false;
+  // Before the parse, which may fail: a length that fails the request still tells what the
+  // client goes on sending while it waits for the error page.
+  progress = BodyProgressOf(received);
   request = ParseHttpRequest(received);
   if (request.ContentLength > 0 && request.BodyMissing) {
     request.Body = SockRecvText(sock);
-    request.BodyReceived = request.Body.size();
+    request.BodyProgress.Received = request.Body.size();
   }
+  progress = request.BodyProgress;
   return true;
 }
 

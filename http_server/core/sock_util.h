@@ -27,6 +27,17 @@ bool SubstituteAll(std::string& s, const std::string& oldText, const std::string
 // %-decoding with "+" as a blank; fails with EConvertError "Invalid hex digit in URL".
 std::string DecodeURL(const std::string& s);
 
+// How much body the client announced and how much of it has come. The announced length is the
+// Content-Length as the client wrote it, all its decimal digits (saturating at the largest
+// value rather than wrapping), also where it is too large for ContentLength: what is left of
+// it is what the client still sends, and the lingering close reads it off so that the client
+// reads its answer.
+struct TBodyProgress {
+  int64_t Announced = 0;
+  // The body bytes received: with the request, and later through ReadClient.
+  std::size_t Received = 0;
+};
+
 struct THttpRequest {
   std::string Path;
   std::string Method;
@@ -37,16 +48,22 @@ struct THttpRequest {
   // True when the first receive held no byte after the blank line (or no blank line), so a
   // positive ContentLength asks for one more receive.
   bool BodyMissing = false;
-  // The body bytes the request's receives brought, before any final CR LF was removed.
-  std::size_t BodyReceived = 0;
+  // The announced length as written, and the body bytes the request's receives brought,
+  // before any final CR LF was removed.
+  TBodyProgress BodyProgress;
 };
+
+// The announced length and the body bytes of a request's first receive. It never fails, so
+// that it is known also for a request whose length then fails it.
+TBodyProgress BodyProgressOf(const std::string& received);
 
 // The fields of one request from the bytes of its first receive. Fails with EListError for
 // a text without a request line and EConvertError for a bad Content-Length value.
 THttpRequest ParseHttpRequest(const std::string& received);
 
 // SockRecvText, ParseHttpRequest and, when a body is announced but missing, one more
-// receive; false when nothing was received.
-bool ReadHttpRequest(platform::SocketHandle sock, THttpRequest& request);
+// receive; false when nothing was received. progress is set from the first receive before
+// the request is parsed, so it holds also when the parse fails.
+bool ReadHttpRequest(platform::SocketHandle sock, THttpRequest& request, TBodyProgress& progress);
 
 }  // namespace http_server

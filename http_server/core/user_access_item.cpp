@@ -22,8 +22,12 @@ const char kWebSiteNotExistsPage[] = "WebSiteNotExists.htm";
 constexpr std::chrono::milliseconds kLingerSilence = std::chrono::seconds(2);
 // Room for what a client sends after its announced body, such as a final CR LF.
 constexpr std::size_t kLingerSlackBytes = 64u << 10;
-constexpr platform::LingerLimits kUnannouncedLingerLimits{kLingerSilence, 1u << 20,
-                                                          std::chrono::seconds(30)};
+// What is read off, and for how long at most, when the client announced no body: it may
+// still send a body it did not announce, or a request too long for the first receive.
+constexpr std::size_t kUnannouncedLingerBytes = 1u << 20;
+constexpr std::chrono::seconds kUnannouncedLingerTime{30};
+constexpr platform::LingerLimits kUnannouncedLingerLimits{
+    .silence = kLingerSilence, .bytes = kUnannouncedLingerBytes, .total = kUnannouncedLingerTime};
 
 bool IsFullPath(const std::string& name) { return !name.empty() && name[0] == '/'; }
 
@@ -55,11 +59,13 @@ bool LeavesServedFolders(const std::string& path) {
   return false;
 }
 
-platform::LingerLimits LingerLimitsFor(int32_t contentLength, std::size_t bodyReceived) {
-  if (contentLength <= 0) return kUnannouncedLingerLimits;
-  const auto announced = static_cast<std::size_t>(contentLength);
-  const std::size_t lacking = bodyReceived < announced ? announced - bodyReceived : 0;
-  return {kLingerSilence, lacking + kLingerSlackBytes, std::nullopt};
+platform::LingerLimits LingerLimitsFor(int64_t announced, std::size_t bodyReceived) {
+  if (announced <= 0) return kUnannouncedLingerLimits;
+  // What an int64 length lacks, plus the slack, never wraps a 64-bit count.
+  static_assert(sizeof(std::size_t) >= sizeof(int64_t));
+  const auto wanted = static_cast<std::size_t>(announced);
+  const std::size_t lacking = bodyReceived < wanted ? wanted - bodyReceived : 0;
+  return {.silence = kLingerSilence, .bytes = lacking + kLingerSlackBytes, .total = {}};
 }
 
 std::string FileSystemName(const std::string& name) { return text::ReplaceAll(name, "\\", "/"); }
@@ -104,13 +110,12 @@ void TUserAccessItem::Execute() {
 
 void TUserAccessItem::RunRequestSteps() {
   THttpRequest request;
-  if (!ReadHttpRequest(UserInfo.Sock, request)) return;
+  if (!ReadHttpRequest(UserInfo.Sock, request, body_)) return;
   MethodText = request.Method;
   QueryText = request.Query;
   BodyText = request.Body;
   HeaderBlock = request.Headers;
   ContentLength = request.ContentLength;
-  bodyReceived_ = request.BodyReceived;
 
   TServerState& state = server_.State();
   std::string path = request.Path;
@@ -337,7 +342,7 @@ void TUserAccessItem::SendAnswer(const std::string& bytes) {
 }
 
 bool TUserAccessItem::ClientMayStillSend() const {
-  if (ContentLength > 0 && bodyReceived_ < static_cast<std::size_t>(ContentLength)) return true;
+  if (body_.Announced > 0 && body_.Received < static_cast<uint64_t>(body_.Announced)) return true;
   return platform::HasUnreadBytes(UserInfo.Sock);
 }
 
@@ -356,7 +361,7 @@ void TUserAccessItem::CloseConnection() {
 
 void TUserAccessItem::FinishLingeringClose() {
   if (lingeringSock_ == platform::kInvalidSocket) return;
-  platform::DrainAndClose(lingeringSock_, LingerLimitsFor(ContentLength, bodyReceived_));
+  platform::DrainAndClose(lingeringSock_, LingerLimitsFor(body_.Announced, body_.Received));
   lingeringSock_ = platform::kInvalidSocket;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "http_server/core/sock_util.h"
 #include "platform/os/dynamic_library.h"
 #include "platform/os/socket.h"
 
@@ -73,7 +74,7 @@ class TUserAccessItem {
   // what it sends is read off at the end of the run, before the descriptor closes.
   void CloseConnection();
   // The extension host notes the body bytes that a library read through ReadClient.
-  void NoteBodyBytesRead(std::size_t count) { bodyReceived_ += count; }
+  void NoteBodyBytesRead(std::size_t count) { body_.Received += count; }
   // Releases the extension library loaded for the request, if any.
   void ReleaseExtModule();
   bool ConnectionOpen() const { return UserInfo.Sock != platform::kInvalidSocket; }
@@ -116,8 +117,10 @@ class TUserAccessItem {
 
   TServerCore& server_;
   bool anythingSent_ = false;
-  // The body bytes received so far: with the request, and through ReadClient.
-  std::size_t bodyReceived_ = 0;
+  // The body the client announced, as it wrote its length, and the body bytes received so
+  // far: with the request, and through ReadClient. Known from the first receive on, also for
+  // a request whose length fails it.
+  TBodyProgress body_;
   // A connection ended by CloseConnection whose client may still send; closed at the end.
   platform::SocketHandle lingeringSock_ = platform::kInvalidSocket;
   // Set when the file path came from the request and would leave the served folders: no
@@ -129,11 +132,11 @@ class TUserAccessItem {
 // or "\", holds a drive prefix (a letter followed by ":"), a ".." segment or a NUL.
 bool LeavesServedFolders(const std::string& path);
 // What the lingering close of a connection reads of what its client still sends, from the
-// body length it announced and the body bytes received so far: the rest of that body and at
-// most 64 KiB more, however long it takes, since the client chose that length and may hold
-// its connection as long before its answer; without an announced length, at most 1 MiB and
-// 30 s. A pause of 2 s ends it in either case.
-platform::LingerLimits LingerLimitsFor(int32_t contentLength, std::size_t bodyReceived);
+// body length it announced (as it wrote it, all its digits) and the body bytes received so
+// far: the rest of that body and at most 64 KiB more, however long it takes, since the client
+// chose that length and may hold its connection as long before its answer; without an
+// announced length, at most 1 MiB and 30 s. A pause of 2 s ends it in either case.
+platform::LingerLimits LingerLimitsFor(int64_t announced, std::size_t bodyReceived);
 // The name as the file system takes it: every "\" becomes "/".
 std::string FileSystemName(const std::string& name);
 

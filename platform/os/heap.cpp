@@ -4,7 +4,20 @@
 #include <malloc.h>
 #endif
 
+#include <atomic>
+
+#include "platform/os/thread.h"
+
 namespace platform {
+namespace {
+
+// Set while a hand-back runs: two at once would only wait for each other's arena locks.
+std::atomic<bool> handingBack{false};
+// A hand-back needs little stack; a size other than the workers' keeps its thread from
+// waiting for a worker's body once it has ended.
+constexpr std::size_t kHandBackStackSize = 128 * 1024;
+
+}  // namespace
 
 void BoundHeapArenas() {
 #if defined(__GLIBC__) && defined(M_ARENA_MAX)
@@ -16,6 +29,23 @@ void HandBackFreeHeapMemory() {
 #if defined(__GLIBC__)
   ::malloc_trim(0);
 #endif
+}
+
+bool StartHandingBackFreeHeapMemory() {
+  if (handingBack.exchange(true)) return false;
+  bool started = false;
+  try {
+    started = StartDetachedThread(
+        [] {
+          HandBackFreeHeapMemory();
+          handingBack.store(false);
+        },
+        kHandBackStackSize);
+  } catch (...) {
+    // No thread: the next chance to hand back comes soon enough.
+  }
+  if (!started) handingBack.store(false);
+  return started;
 }
 
 }  // namespace platform

@@ -24,6 +24,12 @@ std::string TooLargePage(const std::string& announced) {
          "   </head>\r\n</html>\r\n";
 }
 
+// The server's page for a failed request.
+std::string ErrorPage(const std::string& errorText) {
+  return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+         std::to_string(errorText.size()) + "\r\nContent:\r\n\r\n" + errorText;
+}
+
 // Sends head and then sent bytes of body, all before reading, and reads the answer to the
 // server's end of it; the answer, or a text that says what failed.
 std::string SendAllThenRead(const HostileSite& site, const std::string& head, std::size_t sent) {
@@ -116,6 +122,40 @@ TEST(ConnectionEnd, ASlowUploadOverTheLimitStillGetsTheExceptionPage) {
   EXPECT_TRUE(client.ReadToEnd(answer, std::chrono::seconds(30)));
   EXPECT_EQ(answer, TooLargePage(std::to_string(kAnnounced)));
   client.Close();
+  EXPECT_EQ(site.CheckServerSound(), "");
+}
+
+// A length of ten digits is read whole: a client that announces 1,000,000,000 bytes to the
+// library gets its exception page naming them, and one that announces 3,000,000,000, too
+// many for the request's 32-bit length, gets the request's error page. Each sends its whole
+// body before it reads: the lingering close reads what the length as written still lacks.
+TEST(TenDigitLengths, AClientSendingItsWholeBodyFirstReadsTheWholeAnswer) {
+  struct Row {
+    std::size_t announced;
+    std::string answer;
+  };
+  const Row rows[] = {
+      {1000000000, TooLargePage("1000000000")},
+      {3000000000, ErrorPage("' 3000000000' is not a valid integer value --> Data Thread")},
+  };
+  HostileSite site;
+  ASSERT_TRUE(site.Start("MorvenWebDev_App01.dll")) << site.Server().Output();
+  const std::string block(16u << 20, 'b');
+  for (const Row& row : rows) {
+    HeldConnection client(site.Port(), {.sourceAddress = hostile::NextSourceAddress()});
+    ASSERT_TRUE(client.Connected()) << row.announced;
+    bool sent = client.Send("POST / HTTP/1.0\r\nContent-Length: " + std::to_string(row.announced) +
+                            "\r\n\r\n");
+    for (std::size_t left = row.announced; sent && left > 0;) {
+      const std::size_t size = std::min(block.size(), left);
+      sent = client.Send(size == block.size() ? block : block.substr(0, size));
+      left -= size;
+    }
+    EXPECT_TRUE(sent) << row.announced << ": the body was cut off";
+    std::string answer;
+    EXPECT_TRUE(client.ReadToEnd(answer, std::chrono::seconds(30))) << row.announced;
+    EXPECT_EQ(answer, row.answer) << row.announced;
+  }
   EXPECT_EQ(site.CheckServerSound(), "");
 }
 

@@ -8,10 +8,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "http_server/core/live_workers.h"
 #include "http_server/core/settings_files.h"
 #include "http_server/core/startup.h"
 #include "platform/base/text.h"
@@ -125,6 +129,44 @@ TEST(Concurrency, WorkersCountAsAliveUntilTheyHaveEnded) {
   EXPECT_TRUE(zeviq_test::Exchange(port, zeviq_test::GetRequest("/none.htm")).closed);
   EXPECT_TRUE(zeviq_test::WaitFor([&] { return live.Count() == 0; })) << live.Count();
   server->StopServer();
+}
+
+// The count goes down on every path: also when starting the thread throws, the worker's run
+// is then never started, and the listener closes its connection. The peak is the most alive
+// at once since it was last restarted.
+TEST(Concurrency, TheLiveCountGoesDownAlsoWhenAStartThrowsAndKeepsItsPeak) {
+  struct ThrowsWhenCopied {
+    ThrowsWhenCopied() = default;
+    ThrowsWhenCopied(const ThrowsWhenCopied&) { throw std::bad_alloc(); }
+    void operator()() const { ADD_FAILURE() << "a body that never started ran"; }
+  };
+  TLiveWorkers live;
+  EXPECT_FALSE(live.StartCountedThread(ThrowsWhenCopied{}));
+  EXPECT_EQ(live.Count(), 0);
+
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  constexpr int kHeld = 5;
+  for (int i = 0; i < kHeld; ++i) {
+    ASSERT_TRUE(live.StartCountedThread([&] {
+      std::unique_lock<std::mutex> lock(mutex);
+      released.wait(lock, [&] { return release; });
+    }));
+  }
+  EXPECT_EQ(live.Count(), kHeld);
+  EXPECT_EQ(live.Peak(), kHeld);
+  EXPECT_FALSE(live.StartCountedThread(ThrowsWhenCopied{}));
+  EXPECT_EQ(live.Count(), kHeld);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  EXPECT_TRUE(zeviq_test::WaitFor([&] { return live.Count() == 0; })) << live.Count();
+  EXPECT_GE(live.Peak(), kHeld);
+  live.RestartPeak();
+  EXPECT_EQ(live.Peak(), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -24,11 +25,11 @@ namespace {
 
 TEST(PathGuard, RefusesPathsThatLeaveTheServedFolders) {
   const std::pair<std::string, bool> cases[] = {
-      {"a/page.htm", false},  {"index.htm", false},   {"a..b/x.htm", false},
-      {"..x/y.htm", false},   {"x.dll", false},       {"../x.htm", true},
-      {"a/../x.htm", true},   {"a\\..\\x.htm", true}, {"a/..", true},
-      {"..", true},           {"/etc/passwd", true},  {"\\x.htm", true},
-      {"C:/x.htm", true},     {"a/c:x", true},        {std::string("a\0b", 3), true},
+      {"a/page.htm", false}, {"index.htm", false},   {"a..b/x.htm", false},
+      {"..x/y.htm", false},  {"x.dll", false},       {"../x.htm", true},
+      {"a/../x.htm", true},  {"a\\..\\x.htm", true}, {"a/..", true},
+      {"..", true},          {"/etc/passwd", true},  {"\\x.htm", true},
+      {"C:/x.htm", true},    {"a/c:x", true},        {std::string("a\0b", 3), true},
   };
   for (const auto& [path, refused] : cases) EXPECT_EQ(LeavesServedFolders(path), refused) << path;
 }
@@ -37,7 +38,7 @@ TEST(LingeringClose, ReadsWhatTheAnnouncedBodyLacksAndALittleMore) {
   using std::chrono::seconds;
   constexpr std::size_t kSlack = 64u << 10;
   struct Case {
-    int32_t announced;
+    int64_t announced;  // as the client wrote it
     std::size_t received;
     std::size_t bytes;
     std::optional<std::chrono::milliseconds> total;
@@ -48,6 +49,11 @@ TEST(LingeringClose, ReadsWhatTheAnnouncedBodyLacksAndALittleMore) {
       {2147483647, 0, std::size_t{2147483647} + kSlack, std::nullopt},
       {1000, 1000, kSlack, std::nullopt},
       {1000, 5000, kSlack, std::nullopt},  // more came than was announced
+      // Lengths too large for the request's 32-bit length: the rest all the same.
+      {3000000000, 16000, std::size_t{3000000000} - 16000 + kSlack, std::nullopt},
+      {10000000000, 0, std::size_t{10000000000} + kSlack, std::nullopt},
+      {std::numeric_limits<int64_t>::max(), 100,
+       std::size_t{std::numeric_limits<int64_t>::max()} - 100 + kSlack, std::nullopt},
       // None was announced (none, zero or negative): 1 MiB and 30 s at most.
       {0, 0, 1u << 20, seconds(30)},
       {0, 70000, 1u << 20, seconds(30)},
@@ -60,6 +66,61 @@ TEST(LingeringClose, ReadsWhatTheAnnouncedBodyLacksAndALittleMore) {
     EXPECT_EQ(limits.total, c.total) << c.announced << " " << c.received;
     EXPECT_EQ(limits.silence, seconds(2)) << c.announced << " " << c.received;
   }
+}
+
+TEST(HeapHandBack, WhenIdleOrWhenTheWorkersHaveFallenFarBelowTheirPeak) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* what;
+    THandBackFigures figures;
+    bool due;
+  };
+  const Case cases[] = {
+      {"idle after connections, no worker left",
+       {.waitTimedOut = true, .acceptedSinceHandBack = true, .live = 0, .peak = 3},
+       true},
+      {"idle, but nothing came since the last hand-back",
+       {.waitTimedOut = true, .acceptedSinceHandBack = false, .live = 0, .peak = 0},
+       false},
+      {"idle, but a worker is left",
+       {.waitTimedOut = true, .acceptedSinceHandBack = true, .live = 1, .peak = 3},
+       false},
+      {"a connection came, no worker left, few were there",
+       {.acceptedSinceHandBack = true, .live = 0, .peak = 3, .sinceHandBack = milliseconds(5000)},
+       false},
+      {"one held after a burst",
+       {.waitTimedOut = true,
+        .acceptedSinceHandBack = true,
+        .live = 1,
+        .peak = 2001,
+        .sinceHandBack = milliseconds(1000)},
+       true},
+      {"a trickle after a burst",
+       {.acceptedSinceHandBack = true,
+        .live = 1,
+        .peak = 2001,
+        .sinceHandBack = milliseconds(1200)},
+       true},
+      {"a burst's end, but the last hand-back was less than a second ago",
+       {.acceptedSinceHandBack = true, .live = 1, .peak = 2001, .sinceHandBack = milliseconds(999)},
+       false},
+      {"fallen to half the peak by 64",
+       {.acceptedSinceHandBack = true,
+        .live = 64,
+        .peak = 128,
+        .sinceHandBack = milliseconds(1000)},
+       true},
+      {"fallen by 63 only",
+       {.acceptedSinceHandBack = true, .live = 1, .peak = 64, .sinceHandBack = milliseconds(1000)},
+       false},
+      {"a steady load that wavers: not below half its peak",
+       {.acceptedSinceHandBack = true,
+        .live = 180,
+        .peak = 256,
+        .sinceHandBack = milliseconds(9000)},
+       false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HandBackIsDue(c.figures), c.due) << c.what;
 }
 
 TEST(ContentType, FirstRowThatBeginsWithTheExtension) {
