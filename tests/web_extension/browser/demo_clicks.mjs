@@ -155,10 +155,10 @@ async function run() {
     if (answer.headers()['content-type'] !== 'text/html; charset=big5')
       throw new Error(`Content-Type is "${answer.headers()['content-type']}"`);
     await expectPage(page, 'MainPage', 'the home page loads');
-    // The page's bytes read as Big5 carry the Chinese title.
-    const body = new TextDecoder('big5').decode(await answer.body());
-    if (!body.includes(`<TITLE>${HOME_TITLE}</TITLE>`))
-      throw new Error(`the home page's title is not "${HOME_TITLE}" in Big5`);
+    // Named Big5, the page shows its Chinese title whatever the profile's default encoding.
+    const [charset, title] = await page.evaluate(() => [document.characterSet, document.title]);
+    if (charset !== 'Big5' || title !== HOME_TITLE)
+      throw new Error(`the home page reads as ${charset} with the title "${title}"`);
 
     const clicks = [
       ['#MainPage_Adv_Html_Button2', 'ResultPage'],
