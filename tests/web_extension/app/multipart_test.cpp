@@ -695,6 +695,8 @@ TEST(MultipartHostile, ABodyOfLineEndsCostsLittleMemoryAndTime) {
       {"a file part without a delimiter",
        header + "\"up\"; filename=\"f.txt\"\r\nContent-Type: t\r\n\r\n" + lineEnds},
       {"a file part ended by its delimiter", Body({{"up", lineEnds, std::string("f.txt")}})},
+      {"a file part without a content-type line or a delimiter",
+       header + "\"up\"; filename=\"f.txt\"\r\n\r\n" + lineEnds},
       {"a text part without a delimiter", header + "\"a\"\r\n\r\nv" + lineEnds},
   };
   for (const Row& row : rows) {
