@@ -33,7 +33,7 @@ std::string Mismatch(Expect expect, const std::string& bytes) {
                 EndsWith(bytes, " --> Data Thread");
       break;
     case Expect::kExtensionPage:
-      matches = StartsWith(bytes, "HTTP/1.0 200 OK\r\n") &&
+      matches = StartsWith(bytes, "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=big5\r\n") &&
                 bytes.find("<HTML id=\"") != std::string::npos;
       break;
     case Expect::kExceptionPage:

@@ -1,10 +1,15 @@
 // Multipart uploads with hostile file names, posted to the real extension library inside the
 // real server: a file is only ever written into the upload folder, under its base name, never
 // under a name the server runs, and not at all while the upload folder is served.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -58,6 +63,88 @@ std::string MultipartRequest(const std::string& target, const std::vector<Posted
   std::string head = "POST " + target + " HTTP/1.0\r\n";
   head += "Content-Type: multipart/form-data; boundary=XyZ\r\n";
   return head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// Posts file parts to the extension as Python's requests does, from the source address
+// given: files=[(field, (name, data))], with the part's Content-Type as a third entry where
+// one is given. Prints the answer's status and Content-Type, and whether it is a page.
+// Arguments: port, source address, then field, file name, data file, type for each part.
+constexpr const char* kRequestsClient = R"(
+import sys
+import requests
+from requests.adapters import HTTPAdapter
+
+port, source, *specs = sys.argv[1:]
+
+
+class FromAddress(HTTPAdapter):
+    def init_poolmanager(self, *args, **kwargs):
+        kwargs["source_address"] = (source, 0)
+        super().init_poolmanager(*args, **kwargs)
+
+
+files = []
+for i in range(0, len(specs), 4):
+    field, name, path, part_type = specs[i:i + 4]
+    with open(path, "rb") as data_file:
+        data = data_file.read()
+    files.append((field, (name, data, part_type) if part_type else (name, data)))
+session = requests.Session()
+session.mount("http://", FromAddress())
+answer = session.post("http://127.0.0.1:%s/MorvenWebDev_App01.dll" % port, files=files,
+                      timeout=60)
+print(answer.status_code, answer.headers.get("Content-Type"))
+print(b'<HTML id="' in answer.content)
+)";
+
+struct ProgramRun {
+  int status = -1;     // the exit status, or -1 when it did not exit by itself
+  std::string output;  // standard output and error
+};
+
+// Runs a program with its output in a file, within the bound; killed when it overruns.
+ProgramRun RunProgram(const std::vector<std::string>& arguments, std::chrono::seconds bound) {
+  zeviq_test::TempFolder folder;
+  const std::string outputPath = folder.Path() + "/output.txt";
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = -1;
+  int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ProgramRun run;
+  if (rc != 0) {
+    run.output = "cannot start " + arguments[0];
+    return run;
+  }
+  int status = 0;
+  if (!zeviq_test::WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, bound)) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    run.output = "overran its bound; ";
+  } else if (WIFEXITED(status)) {
+    run.status = WEXITSTATUS(status);
+  }
+  run.output += zeviq_test::ReadFile(outputPath);
+  return run;
+}
+
+// size bytes of every value, with a content-type line and a blank line again and again, so
+// that data which looks like a part's header block is seen to be kept.
+std::string ClientData(std::size_t size, unsigned seed) {
+  const std::string header = "\r\nContent-Type: text/plain\r\n\r\n";
+  std::string data(size, '\0');
+  for (std::size_t i = 0; i < size; ++i)
+    data[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 8)) & 0xFF);
+  for (std::size_t at = seed; at + header.size() <= size; at += 997)
+    data.replace(at, header.size(), header);
+  return data;
 }
 
 // Every entry under the folder, with its size, as one text per entry.
@@ -192,6 +279,50 @@ TEST_F(HostileUpload, ClientFileNamesAreSavedUnderTheirCharactersInUtf8) {
     allSaved.insert(saved);
   }
   EXPECT_EQ(UploadsContaining(token), allSaved);
+}
+
+TEST_F(HostileUpload, FilePartsFromPythonRequestsAreSavedByteForByte) {
+  // requests writes no Content-Type line for a file given as (name, data).
+  struct File {
+    std::string field, name, data, type;
+  };
+  struct Row {
+    const char* label;
+    std::vector<File> files;
+  };
+  const Row rows[] = {
+      {"5 KB without a Content-Type line",
+       {{"f", prefix + "small.bin", ClientData(5 * 1024, 1), ""}}},
+      {"1 MB without a Content-Type line, through the temporary file",
+       {{"f", prefix + "large.bin", ClientData(1 << 20, 2), ""}}},
+      {"two file parts where only the second has a Content-Type line",
+       {{"a", prefix + "first.txt", ClientData(3000, 3), ""},
+        {"b", prefix + "second.txt", ClientData(4000, 4), "text/plain"}}},
+  };
+  zeviq_test::TempFolder sources;
+  std::set<std::string> saved;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    std::vector<std::string> arguments = {"/usr/bin/python3", "-c", kRequestsClient,
+                                          std::to_string(site.Port()),
+                                          hostile::NextSourceAddress()};
+    for (const File& file : row.files) {
+      const std::string path = sources.Path() + "/" + file.name;
+      zeviq_test::WriteFile(path, file.data);
+      arguments.insert(arguments.end(), {file.field, file.name, path, file.type});
+      saved.insert(file.name);
+    }
+    ProgramRun run = RunProgram(arguments, std::chrono::seconds(60));
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "200 text/html; charset=big5\nTrue\n");
+    for (const File& file : row.files) {
+      const std::string got = zeviq_test::ReadFile(Upload(file.name));
+      EXPECT_TRUE(got == file.data)
+          << file.name << ": " << got.size() << " bytes saved of " << file.data.size();
+    }
+    EXPECT_EQ(UploadsStartingWith(prefix), saved);
+  }
+  EXPECT_EQ(site.CheckServerSound(), "");
 }
 
 TEST_F(HostileUpload, ALinkInTheUploadFolderIsNotFollowed) {

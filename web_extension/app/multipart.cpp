@@ -51,15 +51,14 @@ void SaveData(std::string_view fileName, std::string_view body, std::size_t data
 }
 
 // The data start of a file part whose file header ends before headerEnd: after the blank
-// line that follows its content-type line; 0 when either is missing or lies at or after
-// limit (0: no limit). Neither search looks past the limit.
+// line that ends the part's header block; 0 when there is none before limit (0: no limit).
+// The search does not look past the limit. The content-type line is optional: where it
+// stands in the header block, the blank line after it is that same one (the line holds no
+// line break); one past the blank line belongs to the data or to a later part.
 std::size_t FileDataStart(const BodyIndex& index, std::size_t headerEnd, std::size_t limit) {
   const bool limited = limit != 0;
-  std::size_t c =
-      index.Next(Marker::kContentType, headerEnd, limited ? limit - 1 : MarkerSearch::kNoLimit);
-  if (c == 0) return 0;
   if (limited && limit < kHeaderEnd.size()) return 0;
-  std::size_t h = index.Next(Marker::kHeaderBlockEnd, c + kContentTypeLine.size(),
+  std::size_t h = index.Next(Marker::kHeaderBlockEnd, headerEnd,
                              limited ? limit - kHeaderEnd.size() : MarkerSearch::kNoLimit);
   if (h == 0) return 0;
   return h + kHeaderEnd.size();

@@ -76,7 +76,6 @@ BodyIndex::BodyIndex(std::string_view body, std::string_view delimiter)
       delimiterMarker_(delimiter.empty() ? std::string()
                                          : std::string(kLineEnd) + std::string(delimiter)),
       part_(body, kPartHeader),
-      contentType_(body, kContentTypeLine),
       headerBlockEnd_(body, kHeaderEnd),
       lineBreak_(body, kLineEnd),
       delimiter_(body, delimiterMarker_) {}
@@ -85,8 +84,6 @@ const MarkerSearch& BodyIndex::SearchOf(Marker marker) const {
   switch (marker) {
     case Marker::kPart:
       return part_;
-    case Marker::kContentType:
-      return contentType_;
     case Marker::kHeaderBlockEnd:
       return headerBlockEnd_;
     case Marker::kLineBreak:
@@ -110,22 +107,18 @@ std::size_t BodyIndex::TailLineBreak() const {
   return *tailLineBreak_;
 }
 
-// The last content-type line that a header-block end follows at or after its end; 0 when
-// there is none. File data can begin after an offset exactly when it lies at or before it.
-std::size_t BodyIndex::LastUsefulContentType() const {
-  if (!lastUsefulContentType_) {
-    lastUsefulContentType_ = 0;
-    std::size_t headerEnd = LastOccurrence(body_, kHeaderEnd, body_.size());
-    if (headerEnd != std::string_view::npos && headerEnd >= kContentTypeLine.size()) {
-      std::size_t c = LastOccurrence(body_, kContentTypeLine, headerEnd - kContentTypeLine.size());
-      if (c != std::string_view::npos) lastUsefulContentType_ = c + 1;
-    }
+// Where the last header-block end starts; 0 when there is none. File data can begin after an
+// offset exactly when it lies at or before it.
+std::size_t BodyIndex::LastHeaderBlockEnd() const {
+  if (!lastHeaderBlockEnd_) {
+    std::size_t at = LastOccurrence(body_, kHeaderEnd, body_.size());
+    lastHeaderBlockEnd_ = at == std::string_view::npos ? 0 : at + 1;
   }
-  return *lastUsefulContentType_;
+  return *lastHeaderBlockEnd_;
 }
 
 bool BodyIndex::HasDataStartAfter(std::size_t offset) const {
-  std::size_t last = LastUsefulContentType();
+  std::size_t last = LastHeaderBlockEnd();
   return last != 0 && std::max<std::size_t>(offset, 1) <= last;
 }
 

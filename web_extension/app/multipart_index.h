@@ -20,7 +20,6 @@ namespace multipart {
 inline constexpr std::string_view kPartHeader = "\r\nContent-Disposition: form-data; name=";
 // What follows the quoted name in the header of a file part.
 inline constexpr std::string_view kFileNameTag = "; filename=\"";
-inline constexpr std::string_view kContentTypeLine = "\r\nContent-Type: ";
 inline constexpr std::string_view kHeaderEnd = "\r\n\r\n";
 inline constexpr std::string_view kLineEnd = "\r\n";
 
@@ -47,7 +46,7 @@ class MarkerSearch {
 
 class BodyIndex {
  public:
-  enum class Marker { kPart, kContentType, kHeaderBlockEnd, kLineBreak, kDelimiter };
+  enum class Marker { kPart, kHeaderBlockEnd, kLineBreak, kDelimiter };
 
   // delimiter is the body's delimiter line, or empty when it has none. The body must outlive
   // the index.
@@ -65,8 +64,8 @@ class BodyIndex {
   // The first line break at or after the body's length less 100 (from 1 when that is below
   // 1): where file data ends that no delimiter follows.
   std::size_t TailLineBreak() const;
-  // Whether the first content-type line at or after offset has a header-block end at or
-  // after its end: whether file data can begin after offset.
+  // Whether a header-block end starts at or after offset: whether file data can begin
+  // after offset.
   bool HasDataStartAfter(std::size_t offset) const;
 
   // The first part header at or after offset that the quoted name follows at once: the value
@@ -101,17 +100,16 @@ class BodyIndex {
   void ForEachValueHeader(Visit visit) const;
   const std::vector<std::string_view>& ValueHeaders() const;
   const std::vector<NamedFileHeader>& FileHeaders() const;
-  std::size_t LastUsefulContentType() const;
+  std::size_t LastHeaderBlockEnd() const;
 
   std::string_view body_;
   std::string delimiterMarker_;
   MarkerSearch part_;
-  MarkerSearch contentType_;
   MarkerSearch headerBlockEnd_;
   MarkerSearch lineBreak_;
   MarkerSearch delimiter_;
   mutable std::optional<std::size_t> tailLineBreak_;
-  mutable std::optional<std::size_t> lastUsefulContentType_;
+  mutable std::optional<std::size_t> lastHeaderBlockEnd_;
   // The names of value headers and of file headers, each sorted by name and then by
   // position; built the first time they are asked for.
   mutable std::optional<std::vector<std::string_view>> valueHeaders_;

@@ -158,7 +158,10 @@ RequestBody ReadBodyBeforeSlot(isapi::EXTENSION_CONTROL_BLOCK& ecb, TemporaryFol
 }
 
 std::string FrameAnswer(std::string_view page) {
-  std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: ";
+  // The pages are code page 950 text; a browser left to guess reads some loads as another
+  // encoding and then posts the form's texts and file names in it.
+  std::string answer =
+      "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=big5\r\nContent-Length: ";
   answer += std::to_string(page.size());
   answer += "\r\nContent:\r\n\r\n";
   answer += page;

@@ -108,7 +108,7 @@ TEST(IsapiHost, TheHomePageWithItsFramingAndLogLabel) {
   std::string answer = host.writes[0];
   std::string page = test_host::PageOf(answer);
   EXPECT_EQ(answer.substr(0, answer.size() - page.size()),
-            "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
+            "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=big5\r\nContent-Length: " +
                 std::to_string(page.size()) + "\r\nContent:\r\n\r\n");
   EXPECT_TRUE(StartsWith(page, "<HTML id=\"MainPage\"><HEAD><TITLE>\xB4\xFA\xB8\xD5\xAD\xBA\xAD\xB6"))
       << page.substr(0, 80);

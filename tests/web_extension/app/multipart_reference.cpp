@@ -51,13 +51,18 @@ void SaveData(std::string_view fileName, std::string_view body, std::size_t data
                 static_cast<long long>(dataStart));
 }
 
-// The data start of a file part whose file header ends before headerEnd: after the blank
-// line that follows its content-type line; 0 when either is missing or lies at or after
-// limit (0: no limit).
+// The data start of a file part whose file header ends before headerEnd; 0 when there is
+// none or it lies after limit (0: no limit). The part's header block runs to the first blank
+// line. With a content-type line inside it, the data begins after the blank line that
+// follows that line; without one, after the blank line that ends the block.
 std::size_t FileDataStart(std::string_view body, std::size_t headerEnd, std::size_t limit) {
+  std::size_t h = PosFrom(kHeaderEnd, body, static_cast<long long>(headerEnd));
+  if (h == 0) return 0;
   std::size_t c = PosFrom(kContentTypeLine, body, static_cast<long long>(headerEnd));
-  if (c == 0 || (limit != 0 && c >= limit)) return 0;
-  std::size_t h = PosFrom(kHeaderEnd, body, static_cast<long long>(c + kContentTypeLine.size()));
+  if (c != 0 && c < h) {
+    if (limit != 0 && c >= limit) return 0;
+    h = PosFrom(kHeaderEnd, body, static_cast<long long>(c + kContentTypeLine.size()));
+  }
   if (h == 0 || (limit != 0 && h + kHeaderEnd.size() > limit)) return 0;
   return h + kHeaderEnd.size();
 }

@@ -1,6 +1,7 @@
-// The multipart parser as it stood before its searches were indexed: every search scans the
-// body from its offset. Tests and the fuzzer compare the indexed parser with it; it shares
-// the naming and writing of uploads with the real parser, so only the searches differ.
+// The multipart parser with plain searches, as it stood before its searches were indexed:
+// every search scans the body from its offset, and each rule reads as it is stated. Tests and
+// the fuzzer compare the indexed parser with it; it shares the naming and writing of uploads
+// with the real parser, so only the searches differ.
 #pragma once
 
 #include <string>

@@ -39,14 +39,15 @@ struct Part {
   std::string name;
   std::string value;                    // a text part's value, or a file's data
   std::optional<std::string> fileName = std::nullopt;  // set for a file part
+  bool typeLine = true;  // whether a file part's header block holds a content-type line
 };
 
 std::string Body(const std::vector<Part>& parts) {
   std::string body;
   for (const Part& p : parts) {
     body += "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"" + p.name + "\"";
-    if (p.fileName)
-      body += "; filename=\"" + *p.fileName + "\"\r\nContent-Type: application/octet-stream";
+    if (p.fileName) body += "; filename=\"" + *p.fileName + "\"";
+    if (p.fileName && p.typeLine) body += "\r\nContent-Type: application/octet-stream";
     body += "\r\n\r\n" + p.value + "\r\n";
   }
   return body + "--" + kBoundary + "--\r\n";
@@ -225,6 +226,84 @@ TEST_F(MultipartTable, FileParts) {
   for (const Case& c : cases) Check(c);
 }
 
+TEST_F(MultipartTable, FilePartsWithoutAContentTypeLine) {
+  // The line is optional; clients such as Python's requests leave it out. The data then
+  // begins after the blank line that ends the part's own header block.
+  const std::string typeInData = "a\r\nContent-Type: text/plain\r\n\r\nb";
+  const std::string header = "\r\nContent-Disposition: form-data; name=\"up\"; filename=\"";
+  const Case cases[] = {
+      {"a file part without the line, then a text part",
+       Body({{"up", "no type line", Unique("bare.txt"), false}, {"z", "9"}}),
+       {"z=9"},
+       "before",
+       "",
+       "",
+       {{Unique("bare.txt"), "no type line"}}},
+      {"two file parts where only the second has the line: each keeps its own bytes",
+       Body({{"a", "first file", Unique("first.txt"), false},
+             {"b", "second file", Unique("second.txt")}}),
+       {},
+       "before",
+       "",
+       "",
+       {{Unique("first.txt"), "first file"}, {Unique("second.txt"), "second file"}}},
+      {"two file parts where only the first has the line",
+       Body({{"a", "first file", Unique("first2.txt")},
+             {"b", "second file", Unique("second2.txt"), false}}),
+       {},
+       "before",
+       "",
+       "",
+       {{Unique("first2.txt"), "first file"}, {Unique("second2.txt"), "second file"}}},
+      {"data that holds a content-type line and a blank line is saved whole",
+       Body({{"up", typeInData, Unique("typed.txt"), false}, {"z", "9"}}),
+       {"z=9"},
+       "before",
+       "",
+       "",
+       {{Unique("typed.txt"), typeInData}}},
+      {"data that begins with a content-type text is saved whole",
+       Body({{"up", "Content-Type: x\r\n\r\ny", Unique("starts.txt"), false}}),
+       {},
+       "before",
+       "",
+       "",
+       {{Unique("starts.txt"), "Content-Type: x\r\n\r\ny"}}},
+      {"another header line and no content-type line",
+       "--x" + header + Unique("other.txt") +
+           "\"\r\nContent-Transfer-Encoding: binary\r\n\r\nQ\r\n--x--\r\n",
+       {},
+       "before",
+       "",
+       "",
+       {{Unique("other.txt"), "Q"}}},
+      {"the line after another header line is read as before",
+       "--x" + header + Unique("after.txt") +
+           "\"\r\nContent-Transfer-Encoding: binary\r\nContent-Type: t\r\n\r\nQ\r\n--x--\r\n",
+       {},
+       "before",
+       "",
+       "",
+       {{Unique("after.txt"), "Q"}}},
+      {"the last part without a delimiter and without the line",
+       header + Unique("nodelim.txt") + "\"\r\n\r\n" + std::string(120, 'n') + "\r\n",
+       {},
+       "before",
+       "",
+       "",
+       {{Unique("nodelim.txt"), std::string(120, 'n')}}},
+      {"a header block that never ends saves nothing, even where a later part has the line",
+       "--x" + header + Unique("open.txt") + "\"\r\nX: y\r\n--x" + header + Unique("later.txt") +
+           "\"\r\nContent-Type: t\r\n\r\nlater\r\n--x--\r\n",
+       {},
+       "before",
+       "",
+       "",
+       {{Unique("open.txt"), std::nullopt}, {Unique("later.txt"), "later"}}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
 TEST_F(MultipartTable, WithoutADelimiterTheLast100BytesRuleHolds) {
   // No delimiter line opens this body, so the data runs to the first CR LF at or after
   // position L - 100.
@@ -341,7 +420,6 @@ TEST(MultipartIndex, AnswersAsAPlainSearchDoes) {
   const mp::BodyIndex index(body, delimiter);
   const std::pair<Marker, std::string> markers[] = {
       {Marker::kPart, std::string(mp::kPartHeader)},
-      {Marker::kContentType, std::string(mp::kContentTypeLine)},
       {Marker::kHeaderBlockEnd, std::string(mp::kHeaderEnd)},
       {Marker::kLineBreak, std::string(mp::kLineEnd)},
       {Marker::kDelimiter, "\r\n" + delimiter}};
@@ -361,18 +439,14 @@ TEST(MultipartIndex, AnswersAsAPlainSearchDoes) {
       offset += static_cast<long long>(random() % 40);
     offset = std::clamp(offset, 0LL, size + 5);
     const std::size_t at = static_cast<std::size_t>(offset);
-    const auto& [marker, text] = markers[random() % 5];
+    const auto& [marker, text] = markers[random() % std::size(markers)];
     const std::size_t plain = mp::PosFrom(text, body, offset);
     ASSERT_EQ(index.Next(marker, at), plain) << text << " from " << at;
     // A search that may stop at a limit finds the same, when it lies within.
     const std::size_t last = at + static_cast<std::size_t>(random() % 300);
     ASSERT_EQ(index.Next(marker, at, last), plain <= last ? plain : 0)
         << text << " from " << at << " to " << last;
-    std::size_t contentType = mp::PosFrom(mp::kContentTypeLine, body, offset);
-    bool dataStart =
-        contentType != 0 &&
-        mp::PosFrom(mp::kHeaderEnd, body,
-                    static_cast<long long>(contentType + mp::kContentTypeLine.size())) != 0;
+    bool dataStart = mp::PosFrom(mp::kHeaderEnd, body, offset) != 0;
     ASSERT_EQ(index.HasDataStartAfter(at), dataStart) << "from " << at;
     const std::string& name = names[random() % 5];
     std::string valueHeader = std::string(mp::kPartHeader) + "\"" + name + "\"";
@@ -621,6 +695,8 @@ TEST(MultipartHostile, ABodyOfLineEndsCostsLittleMemoryAndTime) {
       {"a file part without a delimiter",
        header + "\"up\"; filename=\"f.txt\"\r\nContent-Type: t\r\n\r\n" + lineEnds},
       {"a file part ended by its delimiter", Body({{"up", lineEnds, std::string("f.txt")}})},
+      {"a file part without a content-type line or a delimiter",
+       header + "\"up\"; filename=\"f.txt\"\r\n\r\n" + lineEnds},
       {"a text part without a delimiter", header + "\"a\"\r\n\r\nv" + lineEnds},
   };
   for (const Row& row : rows) {

@@ -109,7 +109,8 @@ TEST_F(Session, AnswerFramingStatusAndLogLabel) {
   ASSERT_EQ(Run(host), isapi::HSE_STATUS_SUCCESS);
   ASSERT_EQ(host.writes.size(), 1u);
   EXPECT_EQ(host.writes[0],
-            "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: 5\r\nContent:\r\n\r\n"
+            "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=big5\r\nContent-Length: 5\r\n"
+            "Content:\r\n\r\n"
             "ABC\r\n");
   EXPECT_EQ(host.ecb.dwHttpStatusCode, 200u);
   std::string label(host.ecb.lpszLogData, sizeof host.ecb.lpszLogData);
@@ -715,8 +716,10 @@ TEST(SessionExecute, WithoutACallbackSendsTheNilCallbackPageAndReadsNothing) {
   EXPECT_EQ(web_extension::RunWebSession(state, host.Block()), isapi::HSE_STATUS_SUCCESS);
   const std::string page = "<HTML>Web Application Error !!<P> Pub_WebEvent is nil !!</HTML>";
   ASSERT_EQ(host.writes.size(), 1u);
-  EXPECT_EQ(host.writes[0], "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-                                std::to_string(page.size()) + "\r\nContent:\r\n\r\n" + page);
+  EXPECT_EQ(host.writes[0],
+            "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=big5\r\n"
+            "Content-Length: " +
+                std::to_string(page.size()) + "\r\nContent:\r\n\r\n" + page);
   EXPECT_TRUE(host.readSizesAsked.empty());
   EXPECT_TRUE(host.variablesAsked.empty());
   EXPECT_EQ(methodSeen, "");  // no request field is filled

@@ -1,7 +1,7 @@
 // Clicks through the demonstration application in headless Chromium: the real server with
 // the real extension library as its main page, every click of the demonstration pages and
-// back, the posted form and its upload. A screenshot of each page goes to the screenshot
-// folder for a person to look at.
+// back, the posted form and its upload, and the pages' encoding as fresh browser contexts read
+// it. A screenshot of each page goes to the screenshot folder for a person to look at.
 //
 // Usage: node demo_clicks.mjs <server program> <extension library> <site folder>
 //        <picture folder> <upload folder> <screenshot folder>
@@ -14,6 +14,13 @@ import path from 'node:path';
 
 const [serverProgram, library, siteDir, pictureDir, uploadDir, shotDir] = process.argv.slice(2);
 const BIG5_HOME = '\u56de\u9996\u9801';  // 回首頁
+const HOME_TITLE = '\u6e2c\u8a66\u9996\u9801';  // 測試首頁
+const CHROMIUM = {
+  executablePath: '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+};
 
 // A port below the kernel's ephemeral range (so no client socket takes it as its source port
 // before the server binds it) and apart from the ports the other system tests use: their
@@ -81,8 +88,7 @@ async function startServer(site, port) {
   return server;
 }
 
-// A fresh profile whose default text encoding is Big5, so pages without a charset show
-// their code page 950 captions.
+// A fresh profile whose default text encoding is Big5, as a user of these pages would set it.
 function freshProfile() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'demo_clicks_profile_'));
   fs.mkdirSync(path.join(dir, 'Default'));
@@ -106,6 +112,30 @@ async function click(page, selector) {
   await Promise.all([page.waitForNavigation({ waitUntil: 'load' }), page.click(selector)]);
 }
 
+// Loads of the home page, each in a fresh context of a browser that keeps its own default
+// encoding (not the profile's Big5 above), so that only the charset the answer names makes
+// every one of them read the page, and its captions, as Big5.
+async function expectBig5InFreshContexts(home, loads = 60) {
+  const browser = await chromium.launch(CHROMIUM);
+  try {
+    for (let load = 1; load <= loads; ++load) {
+      const context = await browser.newContext();
+      try {
+        const page = await context.newPage();
+        await page.goto(home, { waitUntil: 'load' });
+        const [charset, title] = await page.evaluate(() => [document.characterSet, document.title]);
+        if (charset !== 'Big5' || title !== HOME_TITLE)
+          throw new Error(`load ${load} of ${loads} read the home page as ${charset}: "${title}"`);
+      } finally {
+        await context.close();
+      }
+    }
+  } finally {
+    await browser.close();
+  }
+  console.log(`ok - ${loads} loads of the home page in fresh contexts read it as Big5`);
+}
+
 async function run() {
   fs.mkdirSync(shotDir, { recursive: true });
   const site = layOutSite();
@@ -115,24 +145,20 @@ async function run() {
   let context;
   try {
     context = await chromium.launchPersistentContext(profile, {
-      executablePath: '/usr/bin/chromium',
-      headless: true,
-      args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-        '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+      ...CHROMIUM,
       viewport: { width: 1000, height: 800 },
     });
     const page = context.pages()[0] ?? (await context.newPage());
     const home = `http://127.0.0.1:${port}/`;
 
     const answer = await page.goto(home, { waitUntil: 'load' });
-    if (answer.headers()['content-type'] !== 'text/html')
+    if (answer.headers()['content-type'] !== 'text/html; charset=big5')
       throw new Error(`Content-Type is "${answer.headers()['content-type']}"`);
     await expectPage(page, 'MainPage', 'the home page loads');
-    // The page names no charset; its bytes read as Big5 carry the Chinese title. (The title as
-    // the browser shows it depends on the profile's default encoding being picked up.)
-    const body = new TextDecoder('big5').decode(await answer.body());
-    if (!body.includes('<TITLE>\u6e2c\u8a66\u9996\u9801</TITLE>'))
-      throw new Error(`the home page's title is not "\u6e2c\u8a66\u9996\u9801" in Big5`);
+    // Named Big5, the page shows its Chinese title whatever the profile's default encoding.
+    const [charset, title] = await page.evaluate(() => [document.characterSet, document.title]);
+    if (charset !== 'Big5' || title !== HOME_TITLE)
+      throw new Error(`the home page reads as ${charset} with the title "${title}"`);
 
     const clicks = [
       ['#MainPage_Adv_Html_Button2', 'ResultPage'],
@@ -168,6 +194,8 @@ async function run() {
     fs.rmSync(saved, { force: true });
     if (got !== uploadData) throw new Error(`the upload holds ${JSON.stringify(got)}`);
     console.log('ok - the upload is saved whole in the upload folder');
+
+    await expectBig5InFreshContexts(home);
   } finally {
     if (context) await context.close();
     server.kill('SIGTERM');
