@@ -238,11 +238,12 @@ struct KillAtEnd {
 
 TEST_F(PhpRunner, ScriptsThatRunOnAfterTheirOutputCostOneReaperNotAThreadEach) {
   // Each script writes its process id, then becomes a sleep in the same process that has
-  // closed the output and error it shared with the interpreter.
+  // closed the output and error it shared with the interpreter. The sleep outlasts the 200
+  // requests also on a loaded machine; the test kills every one at its end.
   WriteFile(folder + "/linger.php",
             "<?php echo 'pid ', getmypid();\n"
             "while (ob_get_level() > 0) ob_end_flush();\nflush();\n"
-            "pcntl_exec('/bin/sh', ['-c', 'exec >&- 2>&-; exec sleep 120']);\n");
+            "pcntl_exec('/bin/sh', ['-c', 'exec >&- 2>&-; exec sleep 900']);\n");
   StartServer();
   KillAtEnd lingering;
   for (int i = 0; i < 200; ++i) {
