@@ -24,7 +24,7 @@ bool IsUtf8(std::string_view text);
 // byte behind on its own (as a "\" or a letter). Every other byte (0x80, 0xFF, a lead byte
 // with no such byte after it) becomes the replacement. No control beyond ASCII and no
 // private-use character comes out. A table lookup per character: linear in the text.
-std::string Utf8FromBig5(std::string_view big5, std::string_view replacement);
+std::string Utf8FromBig5(std::string_view bytes, std::string_view replacement);
 
 // Text whose encoding is not known, as UTF-8: text that is valid UTF-8 as it stands, any
 // other read as browsers write Big5 (Utf8FromBig5).
