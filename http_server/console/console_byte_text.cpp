@@ -18,17 +18,26 @@ std::string FromByteArray(const QByteArray& bytes) {
   return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
-}  // namespace
-
-QString ShowBytes(std::string_view ansi) {
-  std::string utf8 = platform::Utf8FromAnsi(ansi);
+QString FromUtf8(const std::string& utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-QString ShowLines(std::string_view ansi) {
-  std::string lines = text::ReplaceAll(text::ReplaceAll(ansi, "\r\n", "\n"), "\r", "\n");
-  return ShowBytes(lines);
+// CR LF and a lone CR as the line breaks of a memo.
+std::string WithLineBreaks(std::string_view bytes) {
+  return text::ReplaceAll(text::ReplaceAll(bytes, "\r\n", "\n"), "\r", "\n");
 }
+
+}  // namespace
+
+QString ShowBytes(std::string_view ansi) { return FromUtf8(platform::Utf8FromAnsi(ansi)); }
+
+QString ShowLines(std::string_view ansi) { return ShowBytes(WithLineBreaks(ansi)); }
+
+QString ShowClientBytes(std::string_view bytes) {
+  return FromUtf8(platform::Utf8FromBig5(bytes, "\xEF\xBF\xBD"));
+}
+
+QString ShowClientLines(std::string_view bytes) { return ShowClientBytes(WithLineBreaks(bytes)); }
 
 std::string TypedBytes(const QString& typed) {
   return platform::AnsiFromUtf8(FromByteArray(typed.toUtf8()));

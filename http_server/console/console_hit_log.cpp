@@ -13,6 +13,20 @@ bool IsCentredHitColumn(int column) {
          column == kHitPathInfo;
 }
 
+bool IsClientHitColumn(int column) {
+  return column == kHitRequest || column == kHitPathInfo || column == kHitData ||
+         column == kHitHeaders;
+}
+
+namespace {
+
+QString ShowCell(int column, const QByteArray& bytes, qsizetype size) {
+  const std::string_view cell(bytes.constData(), static_cast<size_t>(size));
+  return IsClientHitColumn(column) ? ShowClientBytes(cell) : ShowBytes(cell);
+}
+
+}  // namespace
+
 QString ShownPrefix(const QString& text, qsizetype length) {
   if (text.size() <= length) return text;
   qsizetype kept = std::max<qsizetype>(length - 1, 0);
@@ -34,7 +48,7 @@ QVariant THitLogItem::data(int column, int role) const {
   if (!bytes.isValid()) return QTreeWidgetItem::data(column, role);
   if (role == kShownTextRole) return ShownText(column);
   const QByteArray whole = bytes.toByteArray();
-  return ShowBytes(std::string_view(whole.constData(), static_cast<size_t>(whole.size())));
+  return ShowCell(column, whole, whole.size());
 }
 
 QString THitLogItem::ShownText(int column) const {
@@ -43,8 +57,7 @@ QString THitLogItem::ShownText(int column) const {
     // Bytes beyond the prefix hold more characters than a cell shows, so the decoded prefix
     // is then longer than shownLength_ and comes out cut and marked.
     const qsizetype prefix = std::min(bytes.size(), BytesForCharacters(shownLength_));
-    shown_[column] = ShownPrefix(
-        ShowBytes(std::string_view(bytes.constData(), static_cast<size_t>(prefix))), shownLength_);
+    shown_[column] = ShownPrefix(ShowCell(column, bytes, prefix), shownLength_);
     decoded_[column] = true;
   }
   return shown_[column];

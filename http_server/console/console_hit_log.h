@@ -24,6 +24,10 @@ enum HitLogColumn : int {
 // columns, caption and cells alike; the other columns keep the view's own alignment.
 bool IsCentredHitColumn(int column);
 
+// The request, the path information, the data and the headers are bytes a client sent, shown
+// as browsers write Big5; the other columns are the server's own texts in the ANSI code page.
+bool IsClientHitColumn(int column);
+
 }  // namespace console
 
 class QTreeWidget;

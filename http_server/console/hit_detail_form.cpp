@@ -128,9 +128,9 @@ void THitDetailForm::FormShow() {
   TimeLab->setText(ShowBytes(CellBytes(row, kHitTime)));
   HitLab->setText(ShowBytes(CellBytes(row, kHitCount)));
   RemoteLab->setText(ShowBytes(CellBytes(row, kHitRemoteAddr)));
-  FileLab->setText(ShowBytes(CellBytes(row, kHitRequest)));
-  DataMemo->setPlainText(ShowLines(CellBytes(row, kHitData)));
-  HeaderMemo->setPlainText(ShowLines(CellBytes(row, kHitHeaders)));
+  FileLab->setText(ShowClientBytes(CellBytes(row, kHitRequest)));
+  DataMemo->setPlainText(ShowClientLines(CellBytes(row, kHitData)));
+  HeaderMemo->setPlainText(ShowClientLines(CellBytes(row, kHitHeaders)));
   ErrorLab->clear();
 }
 

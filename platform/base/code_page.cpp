@@ -4,17 +4,17 @@
 
 #include <cerrno>
 #include <optional>
-#include <utility>
 
 #include "build_config.h"
+#include "platform/base/big5_pairs.h"
 
 namespace platform {
 namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
-// Runs one iconv conversion. On a sequence it cannot convert, onError(cd, remaining input,
-// output) appends the replacement and tells how many bytes to skip (at least 1); the
+// Runs one iconv conversion. On a sequence it cannot convert, onError(remaining input, output)
+// appends the replacement and tells how many bytes to skip (at least 1); the
 // conversion then goes on from there, so every byte is converted once. Nothing when the
 // system has no such converter.
 template <typename OnError>
@@ -35,7 +35,7 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
     if (r != static_cast<size_t>(-1)) break;
     if (errno == E2BIG) continue;
     // EILSEQ or EINVAL: an unconvertible or cut-off sequence.
-    size_t skip = onError(cd, std::string_view(in, inLeft), out);
+    size_t skip = onError(std::string_view(in, inLeft), out);
     in += skip;
     inLeft -= skip;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -54,51 +54,18 @@ size_t Utf8SequenceLength(std::string_view s) {
   return n;
 }
 
-// Whether the converter takes this byte, standing alone, for the start of a longer
-// character.
-bool BeginsLongerCharacter(iconv_t cd, char byte) {
-  char* in = &byte;
-  size_t inLeft = 1;
-  char buf[16];
-  char* outPtr = buf;
-  size_t outLeft = sizeof buf;
-  bool incomplete =
-      iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) && errno == EINVAL;
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  return incomplete;
-}
-
 bool InRange(char byte, unsigned char low, unsigned char high) {
   unsigned char b = static_cast<unsigned char>(byte);
   return b >= low && b <= high;
 }
 
-// How many bytes at the start of rest, where the code page found no character, form one
-// undecodable unit. In a double-byte code page a byte from 0x81 to 0xFE is a lead byte (the
-// converter may lack the pairs of some of them, such as the user-defined ones of code page
-// 950) and takes the next byte with it when that byte may be a second byte.
-size_t UndecodableUnitLength(iconv_t cd, std::string_view rest, std::optional<bool>& doubleByte) {
-  if (rest.size() < 2 || !InRange(rest[0], 0x81, 0xFE) || !InRange(rest[1], 0x40, 0xFE)) return 1;
-  // 0xE0 is a lead byte in every double-byte ANSI code page (932, 936, 949, 950) and a
-  // letter in the single-byte ones.
-  if (!doubleByte) doubleByte = BeginsLongerCharacter(cd, '\xE0');
-  return *doubleByte ? 2 : 1;
-}
-
-// The text with every C1 control (U+0080 to U+009F) replaced. The code pages have no
-// character there: the converter hands such a byte through unchanged, as the control.
-std::string WithoutC1Controls(std::string utf8, std::string_view replacement) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    if (utf8[i] == '\xC2' && i + 1 < utf8.size() && InRange(utf8[i + 1], 0x80, 0x9F)) {
-      out.append(replacement);
-      ++i;
-    } else {
-      out.push_back(utf8[i]);
-    }
-  }
-  return out;
+// The pair's entry of the table; its first byte is NUL when the pair has no character.
+std::string_view PairUtf8(char lead, char second) {
+  const std::size_t at =
+      big5::PairIndex(static_cast<unsigned char>(lead), static_cast<unsigned char>(second)) *
+      big5::kEntryBytes;
+  std::string_view entry(big5::kPairUtf8 + at, big5::kEntryBytes);
+  return entry.substr(0, entry.find('\0'));
 }
 
 // The number of bytes of the well-formed UTF-8 sequence that starts s, 0 when none does
@@ -132,7 +99,7 @@ size_t WellFormedUtf8Length(std::string_view s) {
 
 std::string AnsiFromUtf8(std::string_view utf8) {
   return Convert(build_config::kAnsiCodePage, "UTF-8", utf8,
-                 [](iconv_t, std::string_view rest, std::string& out) {
+                 [](std::string_view rest, std::string& out) {
                    out.push_back('?');
                    return Utf8SequenceLength(rest);
                  })
@@ -141,7 +108,7 @@ std::string AnsiFromUtf8(std::string_view utf8) {
 
 std::string Utf8FromAnsi(std::string_view ansi) {
   return Convert("UTF-8", build_config::kAnsiCodePage, ansi,
-                 [](iconv_t, std::string_view, std::string& out) -> size_t {
+                 [](std::string_view, std::string& out) -> size_t {
                    out.append("\xEF\xBF\xBD");
                    return 1;
                  })
@@ -157,26 +124,35 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
-std::string Utf8FromUtf8OrAnsi(std::string_view text, std::string_view replacement) {
-  if (IsUtf8(text)) return std::string(text);
-  std::optional<bool> doubleByte;
-  std::optional<std::string> utf8 =
-      Convert("UTF-8", build_config::kAnsiCodePage, text,
-              [&](iconv_t cd, std::string_view rest, std::string& out) {
-                size_t unit = UndecodableUnitLength(cd, rest, doubleByte);
-                for (size_t i = 0; i < unit; ++i) out.append(replacement);
-                return unit;
-              });
-  if (!utf8) {
-    // Without the code page's converter only ASCII bytes are known characters.
-    utf8.emplace();
-    for (char c : text)
-      if (InRange(c, 0x00, 0x7F))
-        utf8->push_back(c);
-      else
-        utf8->append(replacement);
+std::string Utf8FromBig5(std::string_view bytes, std::string_view replacement) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const char byte = bytes[i];
+    if (InRange(byte, 0x00, 0x7F)) {
+      out.push_back(byte);
+      ++i;
+    } else if (InRange(byte, big5::kFirstLead, big5::kLastLead) && i + 1 < bytes.size() &&
+               InRange(bytes[i + 1], big5::kFirstSecond, big5::kLastSecond)) {
+      std::string_view character = PairUtf8(byte, bytes[i + 1]);
+      if (character.empty()) {
+        out.append(replacement);
+        out.append(replacement);
+      } else {
+        out.append(character);
+      }
+      i += 2;
+    } else {
+      out.append(replacement);
+      ++i;
+    }
   }
-  return WithoutC1Controls(std::move(*utf8), replacement);
+  return out;
+}
+
+std::string Utf8FromUtf8OrBig5(std::string_view text, std::string_view replacement) {
+  if (IsUtf8(text)) return std::string(text);
+  return Utf8FromBig5(text, replacement);
 }
 
 }  // namespace platform

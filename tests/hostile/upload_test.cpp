@@ -9,10 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -233,10 +236,14 @@ TEST_F(HostileUpload, NamesWithoutAUsableBaseNameWriteNothing) {
   std::set<std::string> settingsBefore = Listing(site.SettingsFolder());
   const std::string nul = prefix + "nul";
   std::string withNul = nul + std::string(1, '\0') + ".php";
+  // Longer than any path a client holds, in ASCII and in Big5.
   std::string longName = prefix + "long-";
-  longName += std::string(300 - longName.size(), 'a');
+  longName += std::string(32768 - longName.size(), 'a');
+  std::string longBig5 = prefix + "long-big5-";
+  while (longBig5.size() <= 32767) longBig5 += "\xA4\x40";
   Post("a NUL in the name", UploadRequest(withNul.c_str(), withNul.size()));
-  Post("a name of 300 bytes", UploadRequest(longName));
+  Post("a name of 32,768 bytes", UploadRequest(longName));
+  Post("a name of 32,768 bytes in Big5", UploadRequest(longBig5));
   Post("an empty name", UploadRequest(""));
   Post("no file name", UploadRequest(nullptr, 0));
   Post("the name ..", UploadRequest(".."));
@@ -248,7 +255,8 @@ TEST_F(HostileUpload, NamesWithoutAUsableBaseNameWriteNothing) {
 }
 
 TEST_F(HostileUpload, ClientFileNamesAreSavedUnderTheirCharactersInUtf8) {
-  // The pages are code page 950 text, so browsers post file names in it; scripts post UTF-8.
+  // The pages are Big5 text, so browsers post file names in Big5 as the web writes it (the
+  // bytes Chromium sends); scripts post UTF-8.
   // Each name is the client's bytes around a tag of the row (ASCII, after a whole character)
   // before its extension, so that whatever the server saves is found by the tag.
   struct NameRow {
@@ -260,7 +268,15 @@ TEST_F(HostileUpload, ClientFileNamesAreSavedUnderTheirCharactersInUtf8) {
       {"a name in code page 950", "\xB3\xF8\xA7\x69 2024", "報告 2024"},
       {"a second byte 0x5C in code page 950", "\xA5\x5C\xBD\xD2", "功課"},
       {"a Windows path in code page 950", "C:\\\xB8\xEA\xAE\xC6\\\xB3\x5C\xA5\x69", "許可"},
-      {"an unmapped pair with a second byte 0x5C", "\xFA\x5Cx", "__x"},
+      {"a pair without a character, second byte 0x5C", "\x81\x5Cx", "__x"},
+      {"Hong Kong characters", "\xFA\xC0\xC2\xD7", "滙豐"},
+      {"a Hong Kong character after others", "\xA7\xF5\xB9\xC5\xFB\xDF", "李嘉峯"},
+      {"hiragana", "\xC7\x59\xC7\x70\xC6\xF2\xC7\x51", "ひらがな"},
+      {"Cyrillic", "\xC8\x41\xC8\x64\xC8\x67\xC8\x60\xC8\x57\xC8\x55", "Москва"},
+      {"ideographs, an iteration mark and kana", "\xA6\xF5\xC6\xE0\xA4\xEC\xC6\xFB\xC7\x7A",
+       "佐々木さん"},
+      {"a Latin letter", "S\xC8\xFBren", "Søren"},
+      {"a second byte 0x5C of a Hong Kong character", "\xFA\x5Cx", "\xF0\xA3\x98\x80x"},
       {"bytes that decode in neither", "\x80\xFF", "__"},
       {"a name in UTF-8", "報告 2024", "報告 2024"},
       {"a Windows path in UTF-8", "D:\\文件\\功課", "功課"},
@@ -322,6 +338,89 @@ TEST_F(HostileUpload, FilePartsFromPythonRequestsAreSavedByteForByte) {
     }
     EXPECT_EQ(UploadsStartingWith(prefix), saved);
   }
+  EXPECT_EQ(site.CheckServerSound(), "");
+}
+
+TEST_F(HostileUpload, ALongNameIsSavedCutToFitKeepingItsExtension) {
+  // 90 Big5 characters: 180 bytes as sent, 270 in UTF-8. Each name begins with the test's
+  // prefix, which the cut keeps.
+  const std::string big5[] = {"\xA7\xF5", "\xB9\xC5", "\xFB\xDF", "\xFA\xC0", "\xC2\xD7"};
+  const std::string utf8[] = {"李", "嘉", "峯", "滙", "豐"};
+  std::string clientBig5 = prefix;
+  std::string savedBig5 = prefix;
+  for (int i = 0; i < 90; ++i) {
+    clientBig5 += big5[i % 5];
+    if (savedBig5.size() + 3 <= 251) savedBig5 += utf8[i % 5];
+  }
+  const std::string ascii = prefix + std::string(300 - prefix.size(), 'a');
+  const struct {
+    const char* label;
+    std::string client;
+    std::string saved;
+  } rows[] = {
+      {"90 Big5 characters", clientBig5 + ".txt", savedBig5 + ".txt"},
+      {"300 ASCII characters", ascii + ".txt", ascii.substr(0, 251) + ".txt"},
+  };
+  std::set<std::string> allSaved;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::string data = kData + std::to_string(i);
+    Post(rows[i].label, MultipartRequest("/MorvenWebDev_App01.dll", {{"f", data, rows[i].client}}));
+    EXPECT_LE(rows[i].saved.size(), 255u);
+    EXPECT_EQ(zeviq_test::ReadFile(Upload(rows[i].saved)), data) << rows[i].label;
+    allSaved.insert(rows[i].saved);
+  }
+  EXPECT_EQ(UploadsStartingWith(prefix), allSaved);
+}
+
+// The CPU time the process has used so far, its ended threads included, in seconds.
+double CpuSeconds(pid_t pid) {
+  const std::string stat = zeviq_test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  // utime and stime are the 12th and 13th fields after the command's closing parenthesis.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  for (int i = 0; i < 11; ++i) fields >> field;
+  long long user = 0;
+  long long system = 0;
+  fields >> user >> system;
+  return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+TEST_F(HostileUpload, ALongClientFileNameCostsWhatAnAsciiOneCosts) {
+  // 24 MiB names, which the extension reads inside its one request slot: Big5 pairs and
+  // bytes that decode in none cost at most twice what ASCII costs. Each is the least of three
+  // posts, so that a stray tick of other work does not count.
+  const std::size_t size = 24u << 20;
+  std::string big5;
+  big5.reserve(size);
+  while (big5.size() < size) big5 += "\xA4\x40";
+  const struct {
+    const char* label;
+    std::string name;
+  } rows[] = {
+      {"ASCII", std::string(size, 'a')},
+      {"Big5 pairs", big5},
+      {"0xFF bytes", std::string(size, '\xFF')},
+  };
+  double cost[std::size(rows)];
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const std::string request = UploadRequest(rows[i].name);
+    cost[i] = 1e9;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      zeviq_test::RawClientOptions options;
+      options.sourceAddress = hostile::NextSourceAddress();
+      options.bound = std::chrono::seconds(60);
+      const double before = CpuSeconds(site.Pid());
+      zeviq_test::RawReply reply = zeviq_test::Exchange(site.Port(), request, options);
+      cost[i] = std::min(cost[i], CpuSeconds(site.Pid()) - before);
+      ASSERT_TRUE(reply.closed) << rows[i].label;
+      ASSERT_TRUE(reply.bytes.starts_with("HTTP/1.0 200 OK\r\n")) << rows[i].label;
+    }
+    std::cout << rows[i].label << ": " << cost[i] << " s of server CPU\n";
+  }
+  // A clock tick of slack, for a cost of a few ticks.
+  const double tick = 1.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  for (std::size_t i = 1; i < std::size(rows); ++i)
+    EXPECT_LE(cost[i], 2 * cost[0] + tick) << rows[i].label << " vs ASCII " << cost[0];
   EXPECT_EQ(site.CheckServerSound(), "");
 }
 

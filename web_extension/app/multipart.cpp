@@ -177,19 +177,48 @@ std::string FindDelimiter(std::string_view body) {
   return std::string(body.substr(0, lineEnd));
 }
 
+namespace {
+
+// The length of the longest prefix of utf8 that ends at a character and is at most size bytes.
+std::size_t WholeCharactersIn(std::string_view utf8, std::size_t size) {
+  if (size >= utf8.size()) return utf8.size();
+  while (size > 0 && (static_cast<unsigned char>(utf8[size]) & 0xC0) == 0x80) --size;
+  return size;
+}
+
+// A name in UTF-8 that fits a file name of the file system: a longer one is cut by whole
+// characters before its extension (from its last "."), which it keeps. Where not even one
+// character fits before the extension, the extension is no part to keep: the name is cut at
+// its end, as a name without one.
+std::string FitFileName(std::string_view name) {
+  if (name.size() <= kLongestSavedName) return std::string(name);
+  std::size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && name.size() - dot < kLongestSavedName) {
+    std::size_t stem =
+        WholeCharactersIn(name.substr(0, dot), kLongestSavedName - (name.size() - dot));
+    if (stem > 0) return std::string(name.substr(0, stem)) + std::string(name.substr(dot));
+  }
+  return std::string(name.substr(0, WholeCharactersIn(name, kLongestSavedName)));
+}
+
+}  // namespace
+
 std::string UploadBaseName(std::string_view clientFileName) {
-  // Browsers post the name in the code page of the pages, scripts in UTF-8. Read as text
-  // and held in UTF-8, every ASCII byte of the name is a character of its own, never the
-  // second byte of a two-byte one, and the file system gets the name's characters.
-  const std::string name = platform::Utf8FromUtf8OrAnsi(clientFileName, "_");
+  // Longer than any path a client holds: not a name to read, nor one that could be saved.
+  if (clientFileName.size() > kLongestClientFileName) return {};
+  // Browsers post the name in the Big5 of the pages, scripts in UTF-8. Read as text and held
+  // in UTF-8, every ASCII byte of the name is a character of its own, never the second byte
+  // of a two-byte one, and the file system gets the name's characters.
+  const std::string name = platform::Utf8FromUtf8OrBig5(clientFileName, "_");
   std::size_t cut = name.find_last_of("/\\:");
-  std::string_view base = std::string_view(name).substr(cut == std::string::npos ? 0 : cut + 1);
-  if (base.empty() || base == "." || base == ".." || base.find('\0') != std::string_view::npos)
+  std::string base =
+      FitFileName(std::string_view(name).substr(cut == std::string::npos ? 0 : cut + 1));
+  if (base.empty() || base == "." || base == ".." || base.find('\0') != std::string::npos)
     return {};
   // Saved under such a name in a served folder, the upload would be run by the next request
   // that names it.
   if (upload_guard::IsRunnableName(base)) return {};
-  return std::string(base);
+  return base;
 }
 
 bool SaveStrToFile(const std::string& fileName, std::string_view buf, long long len,

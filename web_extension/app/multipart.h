@@ -22,11 +22,20 @@ std::size_t PosFrom(std::string_view sub, std::string_view s, long long offset);
 // more byte before that CR LF; otherwise empty.
 std::string FindDelimiter(std::string_view body);
 
+// The longest client file name that is read: the longest path a client holds (the longest
+// Windows path). A longer one saves nothing, as a name too long to save.
+inline constexpr std::size_t kLongestClientFileName = 32767;
+// The longest name, in bytes, that a file of the upload folder takes.
+inline constexpr std::size_t kLongestSavedName = 255;
+
 // The name an upload is saved under, in UTF-8: the client's file name, read as UTF-8 when it
-// is valid UTF-8 and in the ANSI code page otherwise (a byte that decodes in neither becomes
-// "_"), after its last "/", "\" or ":" character; empty (nothing is saved) for an empty
-// name, ".", "..", a name holding a NUL byte, or a name the server would run (a ".DLL" or
-// PHP extension in any letter case).
+// is valid UTF-8 and as browsers write Big5 otherwise (a byte that decodes in neither becomes
+// "_"), after its last "/", "\" or ":" character. A base name over kLongestSavedName bytes
+// is cut by whole characters to fit, keeping its extension (from its last "."); where no
+// character fits before that extension, it is cut at its end instead. Empty (nothing is
+// saved) for a client name over kLongestClientFileName bytes, and, after the cut, for an
+// empty name, ".", "..", a name holding a NUL byte, or a name the server would run (a ".DLL"
+// or PHP extension in any letter case).
 std::string UploadBaseName(std::string_view clientFileName);
 
 // Writes len bytes of buf from the 1-based position start (fewer when buf ends earlier)

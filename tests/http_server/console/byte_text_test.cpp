@@ -1,5 +1,6 @@
-// The console's byte texts: decoded from the ANSI code page for showing, typed texts taken back
-// into it, file names as UTF-8, and list rows that keep their bytes through the widget.
+// The console's byte texts: decoded from the ANSI code page for showing (a client's bytes as
+// browsers write Big5), typed texts taken back into it, file names as UTF-8, and list rows
+// that keep their bytes through the widget.
 #include "http_server/console/console_byte_text.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,25 @@ TEST(ConsoleByteText, ShowsBig5RequestsAsChineseAndUndecodableBytesAsReplacement
       {"a byte that no character uses", "a\xFF" "b", QStringLiteral("a\uFFFD" "b")},
   };
   for (const Case& c : cases) EXPECT_EQ(ShowBytes(c.ansi), c.shown) << c.description;
+}
+
+TEST(ConsoleByteText, ShowsClientBytesAsBrowsersWriteBig5) {
+  struct Case {
+    const char* description;
+    std::string bytes;
+    QString shown;
+  } cases[] = {
+      {"plain ASCII", "GET /index.htm", QStringLiteral("GET /index.htm")},
+      {"Big5 as code page 950 has it", "/\xBA\xF4\xAD\xB6.htm", QStringLiteral("/網頁.htm")},
+      {"Hong Kong characters", "\xFA\xC0\xC2\xD7", QStringLiteral("滙豐")},
+      {"kana and Cyrillic", "\xC7\x59\xC8\x41", QStringLiteral("ひМ")},
+      {"a pair without a character, each of its bytes", "\x81\x5Cx",
+       QStringLiteral("\uFFFD\uFFFDx")},
+      {"a byte that no character uses", "a\xFFz", QStringLiteral("a\uFFFDz")},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(console::ShowClientBytes(c.bytes), c.shown) << c.description;
+  EXPECT_EQ(console::ShowClientLines("a\r\n\xFA\xC0\rb"), QStringLiteral("a\n滙\nb"));
 }
 
 TEST(ConsoleByteText, TypedTextsBecomeAnsiBytesAndMissingCharactersQuestionMarks) {

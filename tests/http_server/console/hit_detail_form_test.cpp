@@ -76,6 +76,16 @@ TEST_F(HitDetailFormTest, ShowingDisplaysTheSelectedRowWithoutPathInfoOrError) {
   console_test::SaveScreenshot(&form, QStringLiteral("hit_detail_window"));
 }
 
+TEST_F(HitDetailFormTest, WhatTheClientSentIsReadAsBrowsersWriteBig5) {
+  AddRow({"2024/05/01 10:00:12", "3", "127.0.0.3", "/\xFA\xC0\xC2\xD7.pdf", "",
+          "name=\xA7\xF5\xB9\xC5\xFB\xDF\r\n\xC7\x59\xC7\x70", "X-Name: S\xC8\xFBren", ""});
+  Select(3);
+  form.show();
+  EXPECT_EQ(form.FileLab->text(), QStringLiteral("/滙豐.pdf"));
+  EXPECT_EQ(form.DataMemo->toPlainText(), QStringLiteral("name=李嘉峯\nひら"));
+  EXPECT_EQ(form.HeaderMemo->toPlainText(), QStringLiteral("X-Name: Søren"));
+}
+
 TEST_F(HitDetailFormTest, StepsBetweenRowsAndStaysAtBothEnds) {
   struct Case {
     const char* description;

@@ -987,6 +987,33 @@ TEST_F(HitLogCellTest, ACellsTextIsItsWholeTextAndTheLogNeverDecodesItWhole) {
   EXPECT_EQ(counted->text(console::kHitData).size(), 8000);
 }
 
+// What a client sent is read as browsers write Big5, kana included; the remote address and
+// the error are the server's texts in the ANSI code page, which reads the same bytes as
+// private-use characters.
+TEST_F(HitLogCellTest, ClientColumnsAreReadAsBrowsersWriteBig5) {
+  Start();
+  const std::string hiragana = "\xC7\x59\xC7\x70";
+  const QString read = QStringLiteral("ひら");
+  ASSERT_NE(console::ShowBytes(hiragana), read);
+  struct Case {
+    int column;
+    QString shown;
+  } cases[] = {
+      {console::kHitRemoteAddr, console::ShowBytes(hiragana)},
+      {console::kHitRequest, read},
+      {console::kHitPathInfo, read},
+      {console::kHitData, read},
+      {console::kHitHeaders, read},
+      {console::kHitError, console::ShowBytes(hiragana)},
+  };
+  for (const Case& c : cases) {
+    QTreeWidgetItem* row = LogOnly(c.column, hiragana);
+    std::map<std::pair<int, int>, PaintedCell> painted = Paint();
+    EXPECT_EQ((painted[{0, c.column}].text), c.shown) << c.column;
+    EXPECT_EQ(row->text(c.column), c.shown) << c.column;
+  }
+}
+
 TEST_F(MainWindowTest, CopyLogToClipboardDoesNothing) {
   Start();
   QApplication::clipboard()->setText("before");

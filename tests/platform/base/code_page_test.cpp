@@ -15,9 +15,18 @@ TEST(CodePage, ConvertsChineseTextBothWays) {
 }
 
 TEST(CodePage, UnmappableTextIsReplaced) {
-  EXPECT_EQ(platform::AnsiFromUtf8("a\xF0\x9F\x98\x80" "b"), "a?b") << "emoji has no Big5 byte";
-  EXPECT_EQ(platform::AnsiFromUtf8("a\xFF" "b"), "a?b") << "not UTF-8";
-  EXPECT_EQ(platform::Utf8FromAnsi("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(platform::AnsiFromUtf8("a\xF0\x9F\x98\x80"
+                                   "b"),
+            "a?b")
+      << "emoji has no Big5 byte";
+  EXPECT_EQ(platform::AnsiFromUtf8("a\xFF"
+                                   "b"),
+            "a?b")
+      << "not UTF-8";
+  EXPECT_EQ(platform::Utf8FromAnsi("a\xFF"
+                                   "b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(platform::Utf8FromAnsi(std::string("a\0b", 3)), std::string("a\0b", 3));
 }
 
@@ -57,7 +66,8 @@ TEST(CodePage, TextOfUnknownEncodingBecomesUtf8) {
       {"D:\\文件\\報告.txt", "D:\\文件\\報告.txt"},
       {std::string("a\0b", 3), std::string("a\0b", 3)},
       {"\xC2\x80", "\xC2\x80"},
-      // Anything else is code page 950, second bytes 0x5C ("\") and letters included.
+      // Anything else is Big5 as browsers write it, second bytes 0x5C ("\") and letters
+      // included.
       {"\xB3\xF8\xA7\x69 2024.txt", "報告 2024.txt"},
       {"\xA5\x5C\xBD\xD2.txt", "功課.txt"},
       {"C:\\\xB8\xEA\xAE\xC6\\\xB3\x5C\xA5\x69.txt", "C:\\資料\\許可.txt"},
@@ -71,10 +81,13 @@ TEST(CodePage, TextOfUnknownEncodingBecomesUtf8) {
       {"\xA5/x", "_/x"},
       {"\xA5\xFF", "__"},
       {std::string("\xA5\0", 2), std::string("_\0", 2)},
-      // A pair the code page does not map is one unit: its second byte is no "\".
-      {"\xFA\x5Cx.txt", "__x.txt"},
-      {"\x8E\x5Cx", "__x"},
+      // A pair that has no character is one unit: its second byte is no "\".
+      {"\x81\x5Cx.txt", "__x.txt"},
+      {"\x86\x5Cx", "__x"},
       {"\xA5\x7F", "__"},
+      // Pairs of the Hong Kong rows, which code page 950 lacks, are characters.
+      {"\xFA\x5Cx.txt", "\xF0\xA3\x98\x80x.txt"},  // U+23600
+      {"\x8E\x5Cx", "笋x"},
       // Not UTF-8, so read in the code page: an overlong "/" is a Chinese character, the
       // bytes of a surrogate an unmapped pair and 0x80.
       {"\xC0\xAF", "嶸"},
@@ -82,12 +95,64 @@ TEST(CodePage, TextOfUnknownEncodingBecomesUtf8) {
       {"a\xC0\xAFz\xFF", "a嶸z_"},
   };
   for (const auto& [text, utf8] : rows)
-    EXPECT_EQ(platform::Utf8FromUtf8OrAnsi(text, "_"), utf8) << text;
+    EXPECT_EQ(platform::Utf8FromUtf8OrBig5(text, "_"), utf8) << text;
 }
 
 TEST(CodePage, EveryUndecodableByteGetsTheReplacement) {
-  EXPECT_EQ(platform::Utf8FromUtf8OrAnsi("\x80\xA5", "\xEF\xBF\xBD"), "\xEF\xBF\xBD\xEF\xBF\xBD");
-  EXPECT_EQ(platform::Utf8FromUtf8OrAnsi("\xFA\x40", ""), "");
+  EXPECT_EQ(platform::Utf8FromUtf8OrBig5("\x80\xA5", "\xEF\xBF\xBD"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(platform::Utf8FromUtf8OrBig5("\x81\x40", ""), "");
+}
+
+TEST(CodePage, NamesAreReadAsBrowsersWriteBig5) {
+  // The bytes Chromium sends for these names from a Big5 page.
+  const std::pair<std::string, std::string> rows[] = {
+      {"\xFA\xC0\xC2\xD7", "滙豐"},
+      {"\xFA\xC0\xC2\xD7\xA4\xEB\xB5\xB2\xB3\xE6.pdf", "滙豐月結單.pdf"},
+      {"\xA7\xF5\xB9\xC5\xFB\xDF", "李嘉峯"},
+      {"\xC7\x59\xC7\x70\xC6\xF2\xC7\x51", "ひらがな"},
+      {"\xC7\xA7\xC7\xBB\xC7\xA7\xC7\xC6.txt", "カタカナ.txt"},
+      {"\xC8\x41\xC8\x64\xC8\x67\xC8\x60\xC8\x57\xC8\x55", "Москва"},
+      {"\xA6\xF5\xC6\xE0\xA4\xEC\xC6\xFB\xC7\x7A", "佐々木さん"},
+      {"S\xC8\xFBren", "Søren"},
+      // Where code page 950 has a character, browsers read its character.
+      {"\xA1\x45\xA2\x44", "‧￥"},
+      // Except at F9 FE, which browsers read as HKSCS does.
+      {"\xF9\xFE", "￭"},
+      // Four pairs are a letter and a combining mark.
+      {"\x88\x62\x88\xA5", "\xC3\x8A\xCC\x84\xC3\xAA\xCC\x8C"},
+      // Pairs that code page 950 reads as private-use characters and HKSCS as none.
+      {"\xC6\xCFx", "__x"},
+  };
+  for (const auto& [bytes, utf8] : rows) {
+    EXPECT_EQ(platform::Utf8FromUtf8OrBig5(bytes, "_"), utf8) << bytes;
+    EXPECT_EQ(platform::Utf8FromBig5(bytes, "_"), utf8) << bytes;
+  }
+}
+
+TEST(CodePage, Big5GivesNoControlAndNoPrivateUseCharacter) {
+  // C1 controls are C2 80 to C2 9F in UTF-8, the private-use characters U+E000 to U+F8FF
+  // EE 80 80 to EF A3 BF.
+  auto bad = [](const std::string& utf8) {
+    for (std::size_t i = 0; i + 1 < utf8.size(); ++i) {
+      const auto b = static_cast<unsigned char>(utf8[i]);
+      const auto next = static_cast<unsigned char>(utf8[i + 1]);
+      if ((b == 0xC2 && next >= 0x80 && next <= 0x9F) || b == 0xEE || (b == 0xEF && next <= 0xA3))
+        return true;
+    }
+    return false;
+  };
+  int characters = 0;
+  for (int lead = 0x80; lead < 256; ++lead) {
+    for (int second = 0; second < 256; ++second) {
+      const std::string bytes = {static_cast<char>(lead), static_cast<char>(second)};
+      const std::string utf8 = platform::Utf8FromBig5(bytes, "_");
+      ASSERT_FALSE(bad(utf8)) << lead << " " << second;
+      if (utf8.find('_') == std::string::npos) ++characters;
+    }
+  }
+  // The table is whole: glibc 2.36 reads 18,471 pairs.
+  EXPECT_GT(characters, 18000);
+  EXPECT_EQ(platform::Utf8FromBig5("\x80\xFF", "\xEF\xBF\xBD"), "\uFFFD\uFFFD");
 }
 
 TEST(CodePage, EveryPairOfBytesBecomesUtf8) {
@@ -96,7 +161,7 @@ TEST(CodePage, EveryPairOfBytesBecomesUtf8) {
   for (int first = 0; first < 256; ++first) {
     for (int second = 0; second < 256; ++second) {
       const std::string text = {static_cast<char>(first), static_cast<char>(second), '/'};
-      const std::string utf8 = platform::Utf8FromUtf8OrAnsi(text, "_");
+      const std::string utf8 = platform::Utf8FromUtf8OrBig5(text, "_");
       ASSERT_TRUE(platform::IsUtf8(utf8)) << first << " " << second;
       ASSERT_TRUE(utf8.ends_with('/')) << first << " " << second;
     }
@@ -112,7 +177,7 @@ TEST(CodePage, ALongTextIsDecodedWhole) {
     ansi += "\xFF\xA5\x5C\x80z";
     utf8 += "_功_z";
   }
-  EXPECT_TRUE(platform::Utf8FromUtf8OrAnsi(ansi, "_") == utf8);
+  EXPECT_TRUE(platform::Utf8FromUtf8OrBig5(ansi, "_") == utf8);
 }
 
 }  // namespace

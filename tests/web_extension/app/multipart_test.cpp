@@ -491,8 +491,8 @@ TEST(Multipart, UploadBaseNameReadsTheNameAsText) {
       {"報告 2024.txt", "報告 2024.txt"},
       {"D:\\文件\\功課.txt", "功課.txt"},
       {"文件/報告.dll", ""},
-      // Names in code page 950 are saved in UTF-8, cut only at a character, never at a
-      // second byte 0x5C.
+      // Names in Big5 are saved in UTF-8, cut only at a character, never at a second byte
+      // 0x5C.
       {"\xB3\xF8\xA7\x69 2024.txt", "報告 2024.txt"},
       {"\xA5\x5C\xBD\xD2.txt", "功課.txt"},
       {"C:\\\xB8\xEA\xAE\xC6\\\xB3\x5C\xA5\x69.txt", "許可.txt"},
@@ -506,14 +506,55 @@ TEST(Multipart, UploadBaseNameReadsTheNameAsText) {
       {"\xA5", "_"},
       {"\xA5\x30.txt", "_0.txt"},
       {"\xA5/x.txt", "x.txt"},
-      {"\xFA\x5Cx.txt", "__x.txt"},
+      {"\x81\x5Cx.txt", "__x.txt"},
       {"\xFF\\x.txt", "x.txt"},
       {"x\xFF.dll", ""},
       {"\xC0\xAFx", "嶸x"},
       {"\xED\xA0\x80", "___"},
       {"a\\\xFF\\..", ""},
+      // Names as browsers write Big5, with the Hong Kong characters and the kana.
+      {"\xFA\x5Cx.txt", "\xF0\xA3\x98\x80x.txt"},
+      {"C:\\\xFA\xC0\xC2\xD7.pdf", "滙豐.pdf"},
+      {"\xC7\x59\xC7\x70\xC6\xF2\xC7\x51.txt", "ひらがな.txt"},
   };
   for (const auto& [client, base] : cases) EXPECT_EQ(mp::UploadBaseName(client), base) << client;
+}
+
+TEST(Multipart, UploadBaseNameCutsALongNameToFit) {
+  auto times = [](const std::string& part, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += part;
+    return out;
+  };
+  const std::string a251 = std::string(251, 'a');
+  struct Row {
+    const char* description;
+    std::string client;
+    std::string base;
+  } rows[] = {
+      {"255 bytes stand", std::string(251, 'b') + ".txt", std::string(251, 'b') + ".txt"},
+      {"300 ASCII characters keep their extension", std::string(296, 'a') + ".txt", a251 + ".txt"},
+      {"90 Big5 characters, 274 bytes in UTF-8", times("\xA4\xA4", 90) + ".txt",
+       times("中", 83) + ".txt"},
+      {"the cut keeps whole characters", "x" + times("中", 90) + ".txt",
+       "x" + times("中", 83) + ".txt"},
+      {"the folders go before the cut", "C:\\dir\\" + std::string(300, 'a') + ".txt",
+       a251 + ".txt"},
+      {"no extension", std::string(300, 'a'), std::string(255, 'a')},
+      {"an extension too long to keep: cut at the end", "a." + std::string(300, 'x'),
+       "a." + std::string(253, 'x')},
+      {"no character fits before the extension", "中." + std::string(252, 'x'),
+       "中." + std::string(251, 'x')},
+      {"a name the server would run after the cut", a251 + ".dll" + std::string(300, 'x'), ""},
+      {"a kept extension the server would run", std::string(300, 'a') + ".php", ""},
+      {"a NUL cut away", std::string(300, 'a') + std::string(1, '\0') + ".txt", a251 + ".txt"},
+      {"a NUL kept", std::string("a\0", 2) + std::string(300, 'a') + ".txt", ""},
+      {"the longest client name is read", std::string(32763, 'a') + ".txt", a251 + ".txt"},
+      {"a longer one is not", std::string(32764, 'a') + ".txt", ""},
+      {"nor in Big5", times("\xA4\x40", 16382) + ".txt", ""},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(mp::UploadBaseName(row.client), row.base) << row.description;
 }
 
 TEST(UploadGuard, LiesWithinComparesWholeComponents) {
