@@ -120,8 +120,12 @@ TEST(CodePage, NamesAreReadAsBrowsersWriteBig5) {
       {"\xF9\xFE", "￭"},
       // Four pairs are a letter and a combining mark.
       {"\x88\x62\x88\xA5", "\xC3\x8A\xCC\x84\xC3\xAA\xCC\x8C"},
-      // Pairs that code page 950 reads as private-use characters and HKSCS as none.
-      {"\xC6\xCFx", "__x"},
+      // Pairs that browsers write and no glibc converter reads: the control pictures of
+      // row A3 and a few characters of rows C6 to FE.
+      {"\xA3\xC0\xA3\xDF\xA3\xE0", "␀␟␡"},
+      {"\xC6\xCF\xFB\x48\xFE\x52", "廴嘅猪"},
+      // Pairs that code page 950 reads as private-use characters and neither reads else.
+      {"\x81\x40x", "__x"},
   };
   for (const auto& [bytes, utf8] : rows) {
     EXPECT_EQ(platform::Utf8FromUtf8OrBig5(bytes, "_"), utf8) << bytes;

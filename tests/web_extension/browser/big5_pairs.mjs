@@ -3,7 +3,9 @@
 // program named as the only argument), and checks that both read the same character, and
 // that the helper reads none where the browser reads none. The pairs listed below, each with
 // its reason, are the known exceptions; a listed pair that comes to agree fails too, so the
-// list stays exact.
+// list stays exact. Then, the other way round and without exceptions: every character that
+// Chromium writes as a Big5 pair (as it writes a query string on a Big5 page, and so a form's
+// texts and file names) is read back by the helper as that character.
 //
 // Usage: node big5_pairs.mjs <big5_pairs_dump program>
 import { chromium } from 'playwright-core';
@@ -12,23 +14,16 @@ import { execFileSync } from 'node:child_process';
 const [dumpProgram] = process.argv.slice(2);
 
 const hex = (codes) => codes.map((c) => c.toString(16).toUpperCase()).join(',');
-const range = (lead, first, last) => Array.from({ length: last - first + 1 },
-  (_, i) => `${lead}${(first + i).toString(16).toUpperCase()}`);
 
 const KNOWN = [
   {
-    reason: 'a character the web\'s Big5 also has at another pair, where glibc reads it; at ' +
-      'this pair no glibc converter has it',
+    reason: 'a character the web\'s Big5 also has at another pair, where browsers write it and ' +
+      'glibc reads it; at this pair, which browsers never write, no glibc converter has it',
     pairs: ('8E69 8E6F 8E7E 8EAB 8EB4 8ECD 8ED0 8F57 8F69 8F6E 8FCB 8FCC 8FFE 906D 907A 90DC ' +
-      '90F1 91BF 9244 92AF 92B0 92B1 92B2 92C8 92D1 9447 94CA 95D9 9644 96ED 96FC 9B76 9B78 ' +
-      '9B7B 9BC6 9BDE 9BEC 9BF6 9C42 9C53 9C62 9C68 9C6B 9C77 9CBC 9CBD 9CD0 9D57 9D5A 9DC4 ' +
-      '9EA9 9EEF 9EFD 9F60 9F66 9FCB 9FD8 A063 A077 A0D5 A0DF A0E4 C6CF C6D3 C6D5 C6D7 C6DE ' +
-      'C6DF FA5F FA66 FABD FAC5 FAD5 FB48 FBB8 FBF3 FBF9 FC4F FC6C FCB9 FCE2 FCF1 FDB7 FDB8 ' +
-      'FDBB FDF1 FE52 FE6F FEAA FEDD').split(' '),
-  },
-  {
-    reason: 'a control picture (U+2400 to U+2421), which no glibc converter has',
-    pairs: range('A3', 0xC0, 0xE0),
+      '90F1 91BF 9244 92AF 92B0 92B1 92B2 92C8 92D1 9447 94CA 95D9 9644 96ED 96FC 9B76 9B78 9B7B ' +
+      '9BC6 9BDE 9BEC 9BF6 9C42 9C53 9C62 9C68 9C6B 9C77 9CBC 9CBD 9CD0 9D57 9D5A 9DC4 9EA9 9EEF ' +
+      '9EFD 9F60 9F66 9FCB 9FD8 A063 A077 A0D5 A0DF A0E4 C6DE FA5F FA66 FABD FAC5 FAD5 FBB8 FBF3 ' +
+      'FC4F FCB9 FCE2 FCF1 FDB7 FDB8 FDBB FDF1 FE6F FEAA FEDD').split(' '),
   },
   {
     reason: 'a letter and a combining mark: the helper gives the two characters of the ' +
@@ -73,6 +68,22 @@ async function browserReadings() {
       }
       return out;
     });
+    // Every character beyond ASCII as Chromium writes it on a Big5 page: two bytes, or none.
+    await page.goto('data:text/html;charset=big5,<p>big5</p>');
+    const written = await page.evaluate(() => {
+      const link = document.createElement('a');
+      const out = [];
+      for (let code = 0x80; code <= 0x2ffff; ++code) {
+        if (code >= 0xd800 && code <= 0xdfff) continue;
+        link.href = `http://host/?${String.fromCodePoint(code)}`;
+        const query = link.search.slice(1);
+        const pair = /^%([0-9A-F]{2})(?:%([0-9A-F]{2})|([\x40-\x7e]))$/.exec(query);
+        if (!pair) continue;
+        const second = pair[2] ?? pair[3].charCodeAt(0).toString(16).toUpperCase();
+        out.push([code, pair[1] + second]);
+      }
+      return out;
+    });
     const readings = new Map();
     for (const [lead, second, units] of rows) {
       const pair = hex([lead]) + hex([second]);
@@ -90,7 +101,7 @@ async function browserReadings() {
       }
       readings.set(pair, codes[0] === 0xfffd ? '-' : hex(codes));
     }
-    return readings;
+    return { readings, written };
   } finally {
     await browser.close();
   }
@@ -100,7 +111,7 @@ async function run() {
   const known = new Map();
   for (const { reason, pairs } of KNOWN) for (const pair of pairs) known.set(pair, reason);
   const ours = helperReadings();
-  const theirs = await browserReadings();
+  const { readings: theirs, written } = await browserReadings();
   if (ours.size !== theirs.size) throw new Error(`${ours.size} pairs read, Chromium read ${theirs.size}`);
   const faults = [];
   let agree = 0;
@@ -118,6 +129,11 @@ async function run() {
   for (const pair of known.keys())
     if (!theirs.has(pair)) faults.push(`${pair}: listed but no pair of the test`);
   console.log(`${agree} of ${theirs.size} pairs read alike, ${known.size} listed`);
+  if (written.length < 14000) faults.push(`Chromium wrote only ${written.length} characters`);
+  for (const [code, pair] of written)
+    if (ours.get(pair) !== hex([code]))
+      faults.push(`U+${hex([code])}: Chromium writes ${pair}, the helper reads ${ours.get(pair)}`);
+  console.log(`${written.length} characters that Chromium writes as Big5 pairs checked`);
   if (faults.length > 0) throw new Error(`${faults.length} pairs differ:\n${faults.join('\n')}`);
   console.log('ok - the code page helper reads Big5 as Chromium does');
 }
