@@ -87,7 +87,8 @@ TEST(LingeringClose, APeerStillSendingGetsTheWholeAnswer) {
     SendAll(c.server, answer);
     ShutdownSending(c.server);
     // Bounded by the body alone: it is read to its last byte, and then the close follows.
-    DrainAndClose(c.server, {std::chrono::seconds(30), body.size(), std::nullopt});
+    DrainAndClose(c.server,
+                  {.silence = std::chrono::seconds(30), .bytes = body.size(), .total = {}});
   });
   EXPECT_TRUE(SendAll(c.client, body)) << "the client's body is taken to its end";
   std::string received;
@@ -104,7 +105,7 @@ TEST(LingeringClose, EndsAtThePeersEndAtASilenceAndAtTheTotalBound) {
     ASSERT_GE(c.server, 0);
     ShutdownSending(c.server);
     ::shutdown(c.client, SHUT_WR);
-    DrainAndClose(c.server, {std::chrono::hours(1), SIZE_MAX, std::nullopt});
+    DrainAndClose(c.server, {.silence = std::chrono::hours(1), .bytes = SIZE_MAX, .total = {}});
     ::close(c.client);
   }
   {
@@ -112,7 +113,7 @@ TEST(LingeringClose, EndsAtThePeersEndAtASilenceAndAtTheTotalBound) {
     Connection c = Connect();
     ASSERT_GE(c.server, 0);
     ShutdownSending(c.server);
-    DrainAndClose(c.server, {milliseconds(100), SIZE_MAX, std::nullopt});
+    DrainAndClose(c.server, {.silence = milliseconds(100), .bytes = SIZE_MAX, .total = {}});
     std::string received;
     EXPECT_TRUE(ReadToEnd(c.client, received));
     ::close(c.client);
@@ -123,7 +124,9 @@ TEST(LingeringClose, EndsAtThePeersEndAtASilenceAndAtTheTotalBound) {
     ASSERT_GE(c.server, 0);
     std::thread server([&] {
       ShutdownSending(c.server);
-      DrainAndClose(c.server, {std::chrono::hours(1), SIZE_MAX, milliseconds(300)});
+      DrainAndClose(
+          c.server,
+          {.silence = std::chrono::hours(1), .bytes = SIZE_MAX, .total = milliseconds(300)});
     });
     EXPECT_TRUE(SendUntilCut(c.client, std::size_t{1} << 40));
     server.join();
@@ -168,7 +171,7 @@ TEST(LingeringClose, EndsOnceTheBytesBoundHasBeenRead) {
     std::future<void> done = drained.get_future();
     std::thread server([&] {
       ShutdownSending(c.server);
-      DrainAndClose(c.server, {std::chrono::hours(1), kBound, std::nullopt});
+      DrainAndClose(c.server, {.silence = std::chrono::hours(1), .bytes = kBound, .total = {}});
       drained.set_value();
     });
     const bool ended = done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
