@@ -77,7 +77,7 @@ import sys
 import requests
 from requests.adapters import HTTPAdapter
 
-port, source, *specs = sys.argv[1:]
+port, source, *parts = sys.argv[1:]
 
 
 class FromAddress(HTTPAdapter):
@@ -87,8 +87,8 @@ class FromAddress(HTTPAdapter):
 
 
 files = []
-for i in range(0, len(specs), 4):
-    field, name, path, part_type = specs[i:i + 4]
+for i in range(0, len(parts), 4):
+    field, name, path, part_type = parts[i:i + 4]
     with open(path, "rb") as data_file:
         data = data_file.read()
     files.append((field, (name, data, part_type) if part_type else (name, data)))
