@@ -1,5 +1,7 @@
 #include "http_server/core/user_access_item.h"
 
+#include <algorithm>
+
 #include "http_server/core/server_core.h"
 #include "http_server/core/sock_util.h"
 #include "platform/base/exceptions.h"
@@ -22,6 +24,10 @@ const char kWebSiteNotExistsPage[] = "WebSiteNotExists.htm";
 constexpr std::chrono::milliseconds kLingerSilence = std::chrono::seconds(2);
 // Room for what a client sends after its announced body, such as a final CR LF.
 constexpr std::size_t kLingerSlackBytes = 64u << 10;
+// The most of an announced body that is read off: more than any length the server takes
+// (the largest 32-bit length) or a client that reads its answer would send first, and little
+// enough that a client announcing an absurd length holds a worker for seconds, not for hours.
+constexpr std::size_t kMostLingerBodyBytes = std::size_t{4} << 30;
 // What is read off, and for how long at most, when the client announced no body: it may
 // still send a body it did not announce, or a request too long for the first receive.
 constexpr std::size_t kUnannouncedLingerBytes = 1u << 20;
@@ -65,7 +71,9 @@ platform::LingerLimits LingerLimitsFor(int64_t announced, std::size_t bodyReceiv
   static_assert(sizeof(std::size_t) >= sizeof(int64_t));
   const auto wanted = static_cast<std::size_t>(announced);
   const std::size_t lacking = bodyReceived < wanted ? wanted - bodyReceived : 0;
-  return {.silence = kLingerSilence, .bytes = lacking + kLingerSlackBytes, .total = {}};
+  return {.silence = kLingerSilence,
+          .bytes = std::min(lacking, kMostLingerBodyBytes) + kLingerSlackBytes,
+          .total = {}};
 }
 
 std::string FileSystemName(const std::string& name) { return text::ReplaceAll(name, "\\", "/"); }

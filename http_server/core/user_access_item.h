@@ -133,9 +133,10 @@ class TUserAccessItem {
 bool LeavesServedFolders(const std::string& path);
 // What the lingering close of a connection reads of what its client still sends, from the
 // body length it announced (as it wrote it, all its digits) and the body bytes received so
-// far: the rest of that body and at most 64 KiB more, however long it takes, since the client
-// chose that length and may hold its connection as long before its answer; without an
-// announced length, at most 1 MiB and 30 s. A pause of 2 s ends it in either case.
+// far: the rest of that body, but never more than 4 GiB of it, and at most 64 KiB more, however
+// long it takes, since the client chose that length and may hold its connection as long before
+// its answer; without an announced length, at most 1 MiB and 30 s. A pause of 2 s ends it in
+// either case.
 platform::LingerLimits LingerLimitsFor(int64_t announced, std::size_t bodyReceived);
 // The name as the file system takes it: every "\" becomes "/".
 std::string FileSystemName(const std::string& name);

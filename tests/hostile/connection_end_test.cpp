@@ -159,4 +159,28 @@ TEST(TenDigitLengths, AClientSendingItsWholeBodyFirstReadsTheWholeAnswer) {
   EXPECT_EQ(site.CheckServerSound(), "");
 }
 
+// A client that announces a length no body has (twenty digits) and then streams without end
+// is read off for 4 GiB and 64 KiB at most and then cut off: one worker for some seconds, not
+// for as long as the client cares to send.
+TEST(TenDigitLengths, AnAbsurdLengthIsReadOffForFourGiBAtMost) {
+  HostileSite site;
+  ASSERT_TRUE(site.Start("MorvenWebDev_App01.dll")) << site.Server().Output();
+  HeldConnection client(site.Port(), {.sourceAddress = hostile::NextSourceAddress()});
+  ASSERT_TRUE(client.Connected());
+  ASSERT_TRUE(client.Send("POST / HTTP/1.0\r\nContent-Length: 99999999999999999999\r\n\r\n"));
+  std::string answer;
+  EXPECT_TRUE(client.ReadToEnd(answer, std::chrono::seconds(30)));
+  EXPECT_EQ(answer, ErrorPage("' 9999999999' is not a valid integer value --> Data Thread"));
+  constexpr std::size_t kBound = (std::size_t{4} << 30) + (64u << 10);
+  // What the socket buffers of both sides take in after the cut, as above.
+  constexpr std::size_t kMargin = 64u << 20;
+  const std::string block(16u << 20, 'b');
+  std::size_t sent = 0;
+  while (sent < kBound + kMargin && client.Send(block)) sent += block.size();
+  EXPECT_LT(sent, kBound + kMargin) << "not cut";
+  EXPECT_GE(sent, std::size_t{4} << 30) << "cut before 4 GiB";
+  client.Close();
+  EXPECT_EQ(site.CheckServerSound(), "");
+}
+
 }  // namespace

@@ -51,9 +51,12 @@ TEST(LingeringClose, ReadsWhatTheAnnouncedBodyLacksAndALittleMore) {
       {1000, 5000, kSlack, std::nullopt},  // more came than was announced
       // Lengths too large for the request's 32-bit length: the rest all the same.
       {3000000000, 16000, std::size_t{3000000000} - 16000 + kSlack, std::nullopt},
-      {10000000000, 0, std::size_t{10000000000} + kSlack, std::nullopt},
-      {std::numeric_limits<int64_t>::max(), 100,
-       std::size_t{std::numeric_limits<int64_t>::max()} - 100 + kSlack, std::nullopt},
+      // Past 4 GiB, 4 GiB of the rest: an absurd length holds a worker for seconds.
+      {10000000000, 0, (std::size_t{4} << 30) + kSlack, std::nullopt},
+      {std::numeric_limits<int64_t>::max(), 100, (std::size_t{4} << 30) + kSlack, std::nullopt},
+      {(int64_t{4} << 30) + 100, 100, (std::size_t{4} << 30) + kSlack, std::nullopt},
+      {(int64_t{4} << 30) + 100, 99, (std::size_t{4} << 30) + kSlack, std::nullopt},
+      {(int64_t{4} << 30) + 100, 101, (std::size_t{4} << 30) - 1 + kSlack, std::nullopt},
       // None was announced (none, zero or negative): 1 MiB and 30 s at most.
       {0, 0, 1u << 20, seconds(30)},
       {0, 70000, 1u << 20, seconds(30)},
