@@ -34,7 +34,7 @@ QString ShowBytes(std::string_view ansi) { return FromUtf8(platform::Utf8FromAns
 QString ShowLines(std::string_view ansi) { return ShowBytes(WithLineBreaks(ansi)); }
 
 QString ShowClientBytes(std::string_view bytes) {
-  return FromUtf8(platform::Utf8FromBig5(bytes, "\xEF\xBF\xBD"));
+  return FromUtf8(platform::Utf8FromUtf8OrBig5(bytes, "\xEF\xBF\xBD"));
 }
 
 QString ShowClientLines(std::string_view bytes) { return ShowClientBytes(WithLineBreaks(bytes)); }

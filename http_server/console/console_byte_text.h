@@ -1,7 +1,8 @@
 // How the console shows the server's byte texts and takes typed texts back. Texts of the
 // console and the settings (list rows, errors, the server's name) are in the ANSI code page;
-// bytes a client sent (requests, path information, data, headers) are read as browsers write
-// Big5, as the extension reads a client's file name. Both are decoded with the platform's own
+// bytes a client sent (requests, path information, data, headers) are read as the extension
+// reads a client's file name: as UTF-8 when they are valid UTF-8 (curl, scripts and UTF-8 pages
+// send that), else as browsers write Big5 from the Big5 pages. Both are decoded with the platform's own
 // code page helper, never Qt's converters, so the console reads them exactly as the server
 // does. A widget keeps the original bytes of what it shows beside the display text,
 // so nothing is lost by a round trip through a QString.
@@ -24,8 +25,9 @@ inline constexpr int kBytesRole = Qt::UserRole + 1;
 QString ShowBytes(std::string_view ansi);
 // As ShowBytes, with CR LF and lone CR turned into line breaks for a memo.
 QString ShowLines(std::string_view ansi);
-// Bytes a client sent as display text, read as browsers write Big5; a byte that does not
-// decode shows as U+FFFD, once for each byte of a pair that has no character.
+// Bytes a client sent as display text: valid UTF-8 as it is, anything else read as browsers
+// write Big5, where a byte that does not decode shows as U+FFFD, once for each byte of a pair
+// that has no character.
 QString ShowClientBytes(std::string_view bytes);
 // As ShowClientBytes, with line breaks as ShowLines makes them.
 QString ShowClientLines(std::string_view bytes);

@@ -1,5 +1,5 @@
 // The console's byte texts: decoded from the ANSI code page for showing (a client's bytes as
-// browsers write Big5), typed texts taken back into it, file names as UTF-8, and list rows
+// UTF-8 when they are valid UTF-8, else as browsers write Big5), typed texts taken back into it, file names as UTF-8, and list rows
 // that keep their bytes through the widget.
 #include "http_server/console/console_byte_text.h"
 
@@ -28,7 +28,7 @@ TEST(ConsoleByteText, ShowsBig5RequestsAsChineseAndUndecodableBytesAsReplacement
   for (const Case& c : cases) EXPECT_EQ(ShowBytes(c.ansi), c.shown) << c.description;
 }
 
-TEST(ConsoleByteText, ShowsClientBytesAsBrowsersWriteBig5) {
+TEST(ConsoleByteText, ShowsClientBytesAsUtf8OrAsBrowsersWriteBig5) {
   struct Case {
     const char* description;
     std::string bytes;
@@ -41,9 +41,15 @@ TEST(ConsoleByteText, ShowsClientBytesAsBrowsersWriteBig5) {
       {"a pair without a character, each of its bytes", "\x81\x5Cx",
        QStringLiteral("\uFFFD\uFFFDx")},
       {"a byte that no character uses", "a\xFFz", QStringLiteral("a\uFFFDz")},
+      // Valid UTF-8, as curl, scripts and UTF-8 pages send it, is shown as it is.
+      {"a UTF-8 path", "/\xE7\xB6\xB2\xE9\xA0\x81.htm", QStringLiteral("/網頁.htm")},
+      {"a UTF-8 name with kana", "\xE3\x81\xB2\xE3\x82\xAB.txt", QStringLiteral("ひカ.txt")},
+      // Not UTF-8 as a whole (a UTF-8 character, then a Big5 one): all of it is read as Big5.
+      {"a mixed byte string", "\xE7\xB6\xB2\xAD\xB6.htm", QStringLiteral("蝬痍\uFFFD.htm")},
   };
   for (const Case& c : cases)
     EXPECT_EQ(console::ShowClientBytes(c.bytes), c.shown) << c.description;
+  EXPECT_EQ(console::ShowClientLines("a\r\n\xE6\xBB\x99\rb"), QStringLiteral("a\n滙\nb"));
   EXPECT_EQ(console::ShowClientLines("a\r\n\xFA\xC0\rb"), QStringLiteral("a\n滙\nb"));
 }
 

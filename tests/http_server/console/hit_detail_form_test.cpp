@@ -76,13 +76,24 @@ TEST_F(HitDetailFormTest, ShowingDisplaysTheSelectedRowWithoutPathInfoOrError) {
   console_test::SaveScreenshot(&form, QStringLiteral("hit_detail_window"));
 }
 
-TEST_F(HitDetailFormTest, WhatTheClientSentIsReadAsBrowsersWriteBig5) {
+TEST_F(HitDetailFormTest, WhatTheClientSentInBig5IsReadAsBrowsersWriteIt) {
   AddRow({"2024/05/01 10:00:12", "3", "127.0.0.3", "/\xFA\xC0\xC2\xD7.pdf", "",
           "name=\xA7\xF5\xB9\xC5\xFB\xDF\r\n\xC7\x59\xC7\x70", "X-Name: S\xC8\xFBren", ""});
   Select(3);
   form.show();
   EXPECT_EQ(form.FileLab->text(), QStringLiteral("/滙豐.pdf"));
   EXPECT_EQ(form.DataMemo->toPlainText(), QStringLiteral("name=李嘉峯\nひら"));
+  EXPECT_EQ(form.HeaderMemo->toPlainText(), QStringLiteral("X-Name: Søren"));
+}
+
+// What curl, scripts and UTF-8 pages send is valid UTF-8 and is shown as it is.
+TEST_F(HitDetailFormTest, WhatTheClientSentInUtf8IsShownAsItIs) {
+  AddRow({"2024/05/01 10:00:13", "4", "127.0.0.4", "/\xE6\xBB\x99\xE8\xB1\x90.pdf", "",
+          "name=\xE6\x9D\x8E\r\n\xE3\x81\xB2", "X-Name: S\xC3\xB8ren", ""});
+  Select(3);
+  form.show();
+  EXPECT_EQ(form.FileLab->text(), QStringLiteral("/滙豐.pdf"));
+  EXPECT_EQ(form.DataMemo->toPlainText(), QStringLiteral("name=李\nひ"));
   EXPECT_EQ(form.HeaderMemo->toPlainText(), QStringLiteral("X-Name: Søren"));
 }
 
