@@ -54,6 +54,15 @@ QPushButton* NamedButton(const char* name, const char* caption) {
 
 }  // namespace
 
+QString ErrorLineShown(const QString& line) {
+  if (line.size() <= kLongestErrorLine) return line;
+  const QString ellipsis = QStringLiteral("...");
+  qsizetype kept = kLongestErrorLine - ellipsis.size();
+  // A character outside the BMP takes two units: it is kept whole or not at all.
+  if (line.at(kept - 1).isHighSurrogate()) --kept;
+  return line.left(kept) + ellipsis;
+}
+
 TMainForm::TMainForm(platform::ConsoleBridge& bridge, std::string rawCommandLine,
                      std::vector<std::string> parameters, std::string phpInterpreter)
     : bridge_(bridge),
@@ -100,6 +109,9 @@ void TMainForm::BuildControls() {
   ErrorLab->setFixedHeight(35);
   ErrorLab->setReadOnly(true);
   ErrorLab->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Every failed request adds a line, however often one client repeats it: the box keeps the
+  // newest lines only (which also turns the document's undo history off).
+  ErrorLab->setMaximumBlockCount(kMostErrorLines);
   ErrorLab->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   ErrorLab->setStyleSheet("color: red;");
   layout->addWidget(ErrorLab);
@@ -451,7 +463,7 @@ void TMainForm::ScrollLogToNewest() {
 }
 
 void TMainForm::AddErrorLine(const std::string& line) {
-  ErrorLab->appendPlainText(console::ShowBytes(line));
+  ErrorLab->appendPlainText(ErrorLineShown(console::ShowBytes(line)));
 }
 
 void TMainForm::RefillHakerList(const std::vector<std::string>& addresses) {

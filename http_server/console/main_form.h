@@ -32,6 +32,13 @@ class QRadioButton;
 class QTabWidget;
 class QTreeWidget;
 
+// The error box keeps its newest lines, each shown cut to a readable length.
+inline constexpr int kMostErrorLines = 1000;
+inline constexpr qsizetype kLongestErrorLine = 1024;
+// A line as the error box shows it: one of more than kLongestErrorLine characters is cut to
+// that many, the last three of them "...".
+QString ErrorLineShown(const QString& line);
+
 class TMainForm : public QMainWindow, public http_server::TConsoleView {
  public:
   // Builds the window and runs the start-up (FormCreate). phpInterpreter names the program

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -15,6 +16,14 @@
 
 #include "hostile_rows.h"
 #include "hostile_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FAULT_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FAULT_TEST_UNDER_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -230,6 +239,48 @@ TEST(DescriptorLimit, OneAddressesIdleConnectionsBeyondTheUsualLimitHoldUpNoOthe
   zeviq_test::RawReply reply = zeviq_test::Exchange(site.Port(), GetRequest("/index.htm"));
   EXPECT_EQ(reply.bytes, IndexAnswer());
   idle.clear();
+  EXPECT_EQ(site.CheckServerSound(), "");
+}
+
+// One request that fails with a long error, repeated 20,000 times by 8 clients at once: every
+// client gets the whole error page, and the console's error box, which keeps its newest lines,
+// grows the server by little.
+TEST(ErrorLines, ARepeatedFailedRequestGrowsTheServerByLittle) {
+#ifdef FAULT_TEST_UNDER_ASAN
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory in its own allocator, which the program "
+                  "does not steer";
+#endif
+  constexpr int kClients = 8;
+  constexpr int kRequestsEach = 2500;
+  constexpr long kGrowsAtMostKiB = 32 * 1024;
+  HostileSite site;
+  ASSERT_TRUE(site.Start()) << site.Server().Output();
+  const std::string blanks(16000, ' ');
+  const std::string request =
+      "POST /a.htm HTTP/1.0\r\nContent-Length:" + blanks + "x\r\n\r\n";
+  const std::string errorText = "'" + blanks + "x' is not a valid integer value --> Data Thread";
+  auto failingRequests = [&](int count) {
+    std::vector<std::thread> clients;
+    std::atomic<int> wrong{0};
+    for (int c = 0; c < kClients; ++c) {
+      clients.emplace_back([&, address = hostile::NextSourceAddress()] {
+        zeviq_test::RawClientOptions options;
+        options.sourceAddress = address;
+        for (int i = 0; i < count; ++i) {
+          zeviq_test::RawReply reply = zeviq_test::Exchange(site.Port(), request, options);
+          if (!reply.closed || !reply.bytes.ends_with(errorText)) ++wrong;
+        }
+      });
+    }
+    for (std::thread& client : clients) client.join();
+    return wrong.load();
+  };
+  ASSERT_EQ(failingRequests(1), 0);
+  const long before = hostile::ResidentKiB(site.Pid());
+  EXPECT_EQ(failingRequests(kRequestsEach), 0);
+  const long after = hostile::ResidentKiB(site.Pid());
+  EXPECT_LE(after, before + kGrowsAtMostKiB) << "resident KiB " << before << " before, " << after
+                                             << " after";
   EXPECT_EQ(site.CheckServerSound(), "");
 }
 

@@ -23,6 +23,8 @@
 #include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTreeWidget>
 #include <atomic>
 #include <map>
@@ -1012,6 +1014,39 @@ TEST_F(HitLogCellTest, ClientColumnsAreReadAsBrowsersWriteBig5) {
     EXPECT_EQ((painted[{0, c.column}].text), c.shown) << c.column;
     EXPECT_EQ(row->text(c.column), c.shown) << c.column;
   }
+}
+
+// One client can fail request after request: the error box keeps the newest 1,000 lines, and
+// a line too long to read is shown cut, ending in "...".
+TEST_F(MainWindowTest, TheErrorBoxKeepsTheNewestLinesAndCutsLongOnes) {
+  Start();
+  for (int i = 0; i < 1500; ++i) form->AddErrorLine("error " + std::to_string(i));
+  QTextDocument* box = form->ErrorLab->document();
+  EXPECT_EQ(box->blockCount(), 1000);
+  EXPECT_EQ(box->firstBlock().text(), QStringLiteral("error 500"));
+  EXPECT_EQ(box->lastBlock().text(), QStringLiteral("error 1499"));
+
+  const std::string blanks(16000, ' ');
+  struct Case {
+    const char* what;
+    std::string line;
+    QString shown;
+  } cases[] = {
+      {"1,024 characters, shown whole", std::string(1024, 'a'), QString(1024, 'a')},
+      {"1,025 characters, cut", std::string(1025, 'a'), QString(1021, 'a') + "..."},
+      {"a conversion error naming 16,000 blanks", "'" + blanks + "x' is not a valid integer value",
+       "'" + QString(1020, ' ') + "..."},
+      {"Big5 characters count one each", std::string(2200, '\xA4'),
+       QString(1021, QChar(0x4E2D)) + "..."},
+  };
+  for (const Case& c : cases) {
+    form->AddErrorLine(c.line);
+    EXPECT_EQ(box->lastBlock().text(), c.shown) << c.what;
+    EXPECT_EQ(box->blockCount(), 1000) << c.what;
+  }
+  // A character of two UTF-16 units is never split.
+  const QString wide = QString(1020, 'a') + QString::fromUcs4(U"\U00020547") + "bcd";
+  EXPECT_EQ(ErrorLineShown(wide), QString(1020, 'a') + "...");
 }
 
 TEST_F(MainWindowTest, CopyLogToClipboardDoesNothing) {
