@@ -1,15 +1,13 @@
 #include "web_extension/app/multipart.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "build_config.h"
 #include "platform/base/code_page.h"
+#include "platform/base/exceptions.h"
 #include "web_extension/app/multipart_index.h"
 #include "web_extension/app/pub_request.h"
+#include "web_extension/app/upload_file.h"
 #include "web_extension/app/upload_guard.h"
 
 namespace web_extension {
@@ -30,24 +28,17 @@ std::string_view ViewAt(std::string_view body, std::size_t start, std::size_t co
   return body.substr(start - 1, count);
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
+// A save that fails ends the request: its page says so, and nothing more of it is acted on.
 void SaveData(std::string_view fileName, std::string_view body, std::size_t dataStart,
               std::size_t dataEnd, const std::string& uploadDir) {
   if (uploadDir.empty()) return;
-  std::string baseName = UploadBaseName(fileName);
+  std::string baseName = UploadBaseName(UnquotedName(fileName));
   if (baseName.empty() || dataEnd <= dataStart) return;
-  SaveStrToFile(uploadDir + baseName, body, static_cast<long long>(dataEnd - dataStart),
-                static_cast<long long>(dataStart));
+  std::string failure;
+  if (!SaveStrToFile(uploadDir + baseName, body, static_cast<long long>(dataEnd - dataStart),
+                     static_cast<long long>(dataStart), &failure) &&
+      !failure.empty())
+    throw platform::Exception("Cannot save the upload \"" + baseName + "\": " + failure);
 }
 
 // The data start of a file part whose file header ends before headerEnd: after the blank
@@ -64,7 +55,8 @@ std::size_t FileDataStart(const BodyIndex& index, std::size_t headerEnd, std::si
   return h + kHeaderEnd.size();
 }
 
-void StoreField(TPub_Request& request, std::string_view name, std::string_view value) {
+void StoreField(TPub_Request& request, std::string_view quotedName, std::string_view value) {
+  const std::string name = UnquotedName(quotedName);
   if (name == "EventName")
     request.EventName = value;
   else if (name == "EventSend")
@@ -72,7 +64,7 @@ void StoreField(TPub_Request& request, std::string_view name, std::string_view v
   else if (name == "EventDesc")
     request.EventDesc = value;
   else
-    request.Fields.Add(std::string(name) + "=" + std::string(value));
+    request.Fields.Add(name + "=" + std::string(value));
 }
 
 // The four part routines. Each sets nextPos to 0 first and to a position only when it finds
@@ -87,8 +79,9 @@ std::string_view GetPartFieldName(const BodyIndex& index, std::size_t offset,
   std::string_view body = index.Body();
   std::size_t open = PosFrom("\"", body, static_cast<long long>(p + kPartHeader.size()));
   if (open == 0) return {};
-  std::size_t close = PosFrom("\"", body, static_cast<long long>(open + 1));
-  if (close == 0) return {};
+  std::size_t close = ClosingQuote(body, open);
+  if (close == std::string_view::npos) return {};
+  ++close;  // 1-based
   nextPos = close;
   return ViewAt(body, open + 1, close - open - 1);
 }
@@ -222,16 +215,24 @@ std::string UploadBaseName(std::string_view clientFileName) {
 }
 
 bool SaveStrToFile(const std::string& fileName, std::string_view buf, long long len,
-                   long long start) {
+                   long long start, std::string* failure) {
   if (fileName.empty() || len < 1 || start < 1 || static_cast<long long>(buf.size()) < start)
     return false;
   std::size_t from = static_cast<std::size_t>(start - 1);
   std::size_t count = std::min(static_cast<std::size_t>(len), buf.size() - from);
-  int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool written = WriteAll(fd, buf.data() + from, count);
-  bool closed = ::close(fd) == 0;
-  return written && closed;
+  upload_file::SaveResult result = upload_file::ReplaceWhole(fileName, buf.substr(from, count));
+  if (failure != nullptr) *failure = std::move(result.failure);
+  return result.saved;
+}
+
+std::string UnquotedName(std::string_view quoted) {
+  std::string name;
+  name.reserve(quoted.size());
+  for (std::size_t at = 0; at < quoted.size(); ++at) {
+    if (quoted[at] == '\\' && at + 1 < quoted.size() && quoted[at + 1] == '"') ++at;
+    name += quoted[at];
+  }
+  return name;
 }
 
 void ParseMultipart(TPub_Request& request, std::string_view body, const std::string& uploadDir) {

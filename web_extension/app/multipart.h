@@ -39,11 +39,17 @@ inline constexpr std::size_t kLongestSavedName = 255;
 std::string UploadBaseName(std::string_view clientFileName);
 
 // Writes len bytes of buf from the 1-based position start (fewer when buf ends earlier)
-// into fileName, replacing it; never follows a symbolic link. False, with nothing touched,
-// for an empty name, len or start below 1, or buf shorter than start; false on any
-// failure while creating, writing or closing.
+// into fileName, replacing it whole only once every byte is written; never follows or
+// replaces a symbolic link. False, with nothing touched, for an empty name, len or start
+// below 1, buf shorter than start, or a link at the name; false on any failure while
+// creating, writing, closing or naming the file, with the system's reason in failure (when
+// given), the earlier file then kept as it was.
 bool SaveStrToFile(const std::string& fileName, std::string_view buf, long long len,
-                   long long start);
+                   long long start, std::string* failure = nullptr);
+
+// A name as it stands between the quotes of a part's header with each \" read as a quote, as
+// Go's mime/multipart writes one; every other backslash stays (it divides a Windows path).
+std::string UnquotedName(std::string_view quoted);
 
 // How many file parts of one request may save a file: the first ones of the body; later file
 // parts save nothing, as if their names could not be written, and the parse goes on.
@@ -52,7 +58,9 @@ inline constexpr int kMaxSavedFileParts = 100;
 // Fills the request's Fields, its event fields and the upload files of uploadDir (which
 // ends in "/"; empty: no file is saved) from body. An empty body changes nothing. The time
 // and memory it takes grow with the body's size alone, however many parts it holds and
-// whatever their names.
+// whatever their names. A file that cannot be saved (a full disk, a read-only folder) raises
+// the Exception "Cannot save the upload "name": reason" and ends the parse; the files saved
+// before it stay.
 void ParseMultipart(TPub_Request& request, std::string_view body, const std::string& uploadDir);
 
 }  // namespace multipart

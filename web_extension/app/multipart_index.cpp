@@ -45,6 +45,13 @@ std::size_t FirstOccurrence(std::string_view body, std::string_view text, std::s
 
 }  // namespace
 
+std::size_t ClosingQuote(std::string_view body, std::size_t from) {
+  for (std::size_t at = body.find('"', from); at != std::string_view::npos;
+       at = body.find('"', at + 1))
+    if (at == from || body[at - 1] != '\\') return at;
+  return std::string_view::npos;
+}
+
 MarkerSearch::MarkerSearch(std::string_view body, std::string_view text)
     : body_(body), text_(text), noneFrom_(body.size() + 1) {}
 
@@ -123,11 +130,13 @@ bool BodyIndex::HasDataStartAfter(std::size_t offset) const {
 }
 
 // A value header is a part header whose next byte is a double quote; its name runs to the
-// next double quote, so a name never holds one and each header has at most one name.
+// next double quote that no backslash stands before, so each header has at most one name.
+// The opening quote of every value header is such a quote (a "=" stands before it): a
+// name's scan ends at the next value header at the latest.
 std::optional<std::string_view> BodyIndex::DirectNameAt(std::size_t header) const {
   std::size_t open = header - 1 + kPartHeader.size();
   if (open >= body_.size() || body_[open] != '"') return std::nullopt;
-  std::size_t close = body_.find('"', open + 1);
+  std::size_t close = ClosingQuote(body_, open + 1);
   if (close == std::string_view::npos) return std::nullopt;
   return body_.substr(open + 1, close - open - 1);
 }
@@ -138,12 +147,12 @@ std::optional<std::size_t> BodyIndex::FileNameEndAfter(std::string_view name) co
   // 0-based: the closing quote of the name, then the tag, then the client's file name.
   std::size_t close = static_cast<std::size_t>(name.data() - body_.data()) + name.size();
   if (body_.substr(close + 1, kFileNameTag.size()) != kFileNameTag) return std::nullopt;
-  std::size_t fileNameEnd = body_.find('"', close + 1 + kFileNameTag.size());
+  std::size_t fileNameEnd = ClosingQuote(body_, close + 1 + kFileNameTag.size());
   return fileNameEnd == std::string_view::npos ? 0 : fileNameEnd + 1;
 }
 
 // Calls visit(header, name) for every value header in body order. Each scan for a closing
-// quote starts just after a quote and stops at the next one.
+// quote starts just after a quote and stops before the next value header's name.
 template <typename Visit>
 void BodyIndex::ForEachValueHeader(Visit visit) const {
   for (std::size_t at = FirstOccurrence(body_, kPartHeader, 0); at != std::string_view::npos;

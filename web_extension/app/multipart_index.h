@@ -23,6 +23,10 @@ inline constexpr std::string_view kFileNameTag = "; filename=\"";
 inline constexpr std::string_view kHeaderEnd = "\r\n\r\n";
 inline constexpr std::string_view kLineEnd = "\r\n";
 
+// The first double quote at or after from (0-based) that no backslash stands right before,
+// where a quoted name ends: a \" inside the quotes belongs to the name. npos when there is none.
+std::size_t ClosingQuote(std::string_view body, std::size_t from);
+
 // The first occurrence of one fixed text at or after a position. It keeps what it learnt:
 // where its last answer stands (nothing starts between that question and that answer), and
 // from where on nothing starts at all.

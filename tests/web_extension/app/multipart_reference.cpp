@@ -7,6 +7,7 @@ namespace multipart_reference {
 using web_extension::TPub_Request;
 using web_extension::multipart::FindDelimiter;
 using web_extension::multipart::SaveStrToFile;
+using web_extension::multipart::UnquotedName;
 using web_extension::multipart::UploadBaseName;
 
 namespace {
@@ -22,6 +23,15 @@ std::size_t PosFrom(std::string_view sub, std::string_view s, long long offset) 
   if (from >= s.size()) return 0;
   std::size_t at = s.find(sub, from);
   return at == std::string_view::npos ? 0 : at + 1;
+}
+
+// The first double quote at or after from that no backslash stands right before (a quote at
+// from itself always counts); 0 when there is none.
+std::size_t QuoteFrom(std::string_view body, std::size_t from) {
+  for (std::size_t q = PosFrom("\"", body, static_cast<long long>(from)); q != 0;
+       q = PosFrom("\"", body, static_cast<long long>(q + 1)))
+    if (q == from || body[q - 2] != '\\') return q;
+  return 0;
 }
 
 std::string ValueHeader(std::string_view name) {
@@ -45,7 +55,7 @@ std::size_t NextDelimiter(std::string_view body, std::string_view delimiter, std
 void SaveData(std::string_view fileName, std::string_view body, std::size_t dataStart,
               std::size_t dataEnd, const std::string& uploadDir) {
   if (uploadDir.empty()) return;
-  std::string baseName = UploadBaseName(fileName);
+  std::string baseName = UploadBaseName(UnquotedName(fileName));
   if (baseName.empty() || dataEnd <= dataStart) return;
   SaveStrToFile(uploadDir + baseName, body, static_cast<long long>(dataEnd - dataStart),
                 static_cast<long long>(dataStart));
@@ -67,7 +77,8 @@ std::size_t FileDataStart(std::string_view body, std::size_t headerEnd, std::siz
   return h + kHeaderEnd.size();
 }
 
-void StoreField(TPub_Request& request, const std::string& name, std::string value) {
+void StoreField(TPub_Request& request, const std::string& quotedName, std::string value) {
+  const std::string name = UnquotedName(quotedName);
   if (name == "EventName")
     request.EventName = std::move(value);
   else if (name == "EventSend")
@@ -84,7 +95,7 @@ std::string GetPartFieldName(std::string_view body, std::size_t offset, std::siz
   if (p == 0) return {};
   std::size_t open = PosFrom("\"", body, static_cast<long long>(p + kPartHeader.size()));
   if (open == 0) return {};
-  std::size_t close = PosFrom("\"", body, static_cast<long long>(open + 1));
+  std::size_t close = QuoteFrom(body, open + 1);
   if (close == 0) return {};
   nextPos = close;
   return CopyAt(body, open + 1, close - open - 1);
@@ -98,7 +109,7 @@ std::string GetPartFileName(std::string_view name, std::string_view body, std::s
   std::size_t p = PosFrom(header, body, static_cast<long long>(offset));
   if (p == 0) return {};
   std::size_t s = p + header.size();
-  std::size_t q = PosFrom("\"", body, static_cast<long long>(s));
+  std::size_t q = QuoteFrom(body, s);
   if (q <= s) return {};
   nextPos = q;
   return CopyAt(body, s, q - s);

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "colliding_names.h"
 #include "heap_peak.h"
 #include "multipart_reference.h"
+#include "platform/base/exceptions.h"
+#include "small_file_system.h"
 #include "web_extension/app/multipart.h"
 #include "web_extension/app/multipart_index.h"
 #include "web_extension/app/pub_request.h"
@@ -226,6 +229,32 @@ TEST_F(MultipartTable, FileParts) {
   for (const Case& c : cases) Check(c);
 }
 
+// Go's mime/multipart writes a quote in a name as \" (the quoted-pair of a quoted string):
+// it belongs to the name. Every other backslash stays and divides a Windows path; browsers
+// write a quote as %22, which stays as it is.
+TEST_F(MultipartTable, QuotedNamesAsGoWritesThem) {
+  const Case cases[] = {
+      {"Go's quoted file name", Body({{"f", "one", Unique("say \\\"hi\\\".txt")}, {"z", "9"}}),
+       {"z=9"}, "before", "", "", {{Unique("say \"hi\".txt"), "one"}}},
+      {"quotes before the extension",
+       Body({{"f", "two", Unique("report \\\"final\\\" v2.txt")}}), {}, "before", "", "",
+       {{Unique("report \"final\" v2.txt"), "two"}}},
+      {"a quote for inches", Body({{"f", "three", Unique("5\\\" disk.txt")}}), {}, "before", "",
+       "", {{Unique("5\" disk.txt"), "three"}}},
+      {"a Windows path keeps its base name",
+       Body({{"f", "four", "C:\\dir\\" + Unique("a.txt")}}), {}, "before", "", "",
+       {{Unique("a.txt"), "four"}}},
+      {"a browser's %22 stays as it is", Body({{"f", "five", Unique("say %22hi%22.txt")}}), {},
+       "before", "", "", {{Unique("say %22hi%22.txt"), "five"}}},
+      {"a field name with a quote", Body({{"a\\\"b", "1"}, {"c", "2"}}), {"a\"b=1", "c=2"},
+       "before"},
+      {"a file part whose field name holds a quote",
+       Body({{"up\\\"load", "six", Unique("q.txt")}, {"z", "9"}}), {"z=9"}, "before", "", "",
+       {{Unique("q.txt"), "six"}}},
+  };
+  for (const Case& c : cases) Check(c);
+}
+
 TEST_F(MultipartTable, FilePartsWithoutAContentTypeLine) {
   // The line is optional; clients such as Python's requests leave it out. The data then
   // begins after the blank line that ends the part's own header block.
@@ -376,9 +405,11 @@ std::string GeneratedBody(std::mt19937& random) {
   };
   static const std::vector<std::string> kNames = {"\"a\"",         "\"b\"",         "\"a\"",
                                                   "\"EventName\"", "\"EventSend\"", "\"\"",
-                                                  " \"a\"",        "x\"b\"",        "\"a"};
+                                                  " \"a\"",        "x\"b\"",        "\"a",
+                                                  "\"a\\\"b\"",    "\"a\\\""};
   static const std::vector<std::string> kFileNames = {
-      "f.txt\"", "\"", "C:\\d\\g.bin\"", "h.dll\"", "../i.txt\"", "j.txt"};
+      "f.txt\"", "\"", "C:\\d\\g.bin\"", "h.dll\"", "../i.txt\"", "j.txt",
+      "say \\\"hi\\\".txt\"", "k\\\"", "C:\\d\\\""};
   static const std::vector<std::string> kData = {
       "", "1", "two", "line\r\nline", std::string(60, 'x'), std::string(130, 'y') + "\r\nz"};
   static const std::vector<std::string> kEnds = {"\r\n--B", "\r\n--B", "\r\n--B--\r\n", "\r\n",
@@ -457,7 +488,11 @@ TEST(MultipartIndex, AnswersAsAPlainSearchDoes) {
     ASSERT_EQ(found.at, file) << name << " from " << at;
     if (file != 0) {
       std::size_t nameStart = file + valueHeader.size() + mp::kFileNameTag.size();
-      ASSERT_EQ(found.fileNameEnd, mp::PosFrom("\"", body, static_cast<long long>(nameStart)));
+      // The first quote that no backslash stands before, one right at the start included.
+      std::size_t end = mp::PosFrom("\"", body, static_cast<long long>(nameStart));
+      while (end > nameStart && body[end - 2] == '\\')
+        end = mp::PosFrom("\"", body, static_cast<long long>(end + 1));
+      ASSERT_EQ(found.fileNameEnd, end);
     }
   }
 }
@@ -640,6 +675,69 @@ TEST(Multipart, AnUploadNeverFollowsASymbolicLink) {
   EXPECT_EQ(ReadUpload(Unique("target.txt")), "original");
   unlink(link.c_str());
   unlink(target.c_str());
+}
+
+// A save that does not fit, or that the folder refuses, keeps the earlier file of that name
+// byte for byte, leaves no other file and says why; one that fits replaces it whole.
+TEST(Multipart, ASaveThatFailsKeepsTheEarlierFileAndSaysWhy) {
+  zeviq_test::SmallFileSystem disk(1u << 20);
+  if (!disk.Mounted()) GTEST_SKIP() << disk.WhyNot();
+  const std::string folder = disk.Path() + "/";
+  ASSERT_EQ(mkdir((folder + "sub").c_str(), 0755), 0);
+  auto entries = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      names.insert(entry.path().filename().string());
+    return names;
+  };
+  struct Row {
+    const char* what;
+    std::string name;
+    std::string data;
+    bool readOnly;
+    std::string failure;  // empty: saved
+    std::string content;  // of name afterwards
+  };
+  const std::string earlier = BinaryData(300000), fits = BinaryData(600000) + "x";
+  const Row rows[] = {
+      {"a file that fits", "report.bin", earlier, false, "", earlier},
+      {"one too large for the disk", "report.bin", BinaryData(2000000), false,
+       "No space left on device", earlier},
+      {"one that fits again replaces it whole", "report.bin", fits, false, "", fits},
+      {"a read-only folder", "report.bin", "new", true, "Read-only file system", fits},
+      {"a folder at the name", "sub", "new", false, "Is a directory", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(disk.SetReadOnly(row.readOnly));
+    std::string failure = "untouched";
+    const bool saved = mp::SaveStrToFile(folder + row.name, row.data,
+                                         static_cast<long long>(row.data.size()), 1, &failure);
+    EXPECT_EQ(saved, row.failure.empty());
+    EXPECT_EQ(failure, row.failure);
+    if (!row.content.empty()) {
+      EXPECT_EQ(zeviq_test::ReadFile(folder + row.name), row.content);
+    }
+    EXPECT_EQ(entries(), (std::set<std::string>{"report.bin", "sub"}));
+  }
+  ASSERT_TRUE(disk.SetReadOnly(false));
+
+  // In a parse, the failure ends it with the exception that names the file; the file saved
+  // before it in the same body stays.
+  TPub_Request request;
+  const std::string body = Body({{"a", "small", std::string("first.txt")},
+                                 {"b", BinaryData(2000000), std::string("C:\\dir\\report.bin")},
+                                 {"z", "9"}});
+  try {
+    mp::ParseMultipart(request, body, folder);
+    ADD_FAILURE() << "the parse did not fail";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(platform::DescribeException(e).className, "Exception");
+    EXPECT_STREQ(e.what(), "Cannot save the upload \"report.bin\": No space left on device");
+  }
+  EXPECT_EQ(zeviq_test::ReadFile(folder + "first.txt"), "small");
+  EXPECT_EQ(zeviq_test::ReadFile(folder + "report.bin"), fits);
+  EXPECT_EQ(entries(), (std::set<std::string>{"first.txt", "report.bin", "sub"}));
 }
 
 // What a hostile client chooses must not make a parse cost more than the same number of
