@@ -256,8 +256,7 @@ TEST(ErrorLines, ARepeatedFailedRequestGrowsTheServerByLittle) {
   HostileSite site;
   ASSERT_TRUE(site.Start()) << site.Server().Output();
   const std::string blanks(16000, ' ');
-  const std::string request =
-      "POST /a.htm HTTP/1.0\r\nContent-Length:" + blanks + "x\r\n\r\n";
+  const std::string request = "POST /a.htm HTTP/1.0\r\nContent-Length:" + blanks + "x\r\n\r\n";
   const std::string errorText = "'" + blanks + "x' is not a valid integer value --> Data Thread";
   auto failingRequests = [&](int count) {
     std::vector<std::thread> clients;
@@ -279,8 +278,8 @@ TEST(ErrorLines, ARepeatedFailedRequestGrowsTheServerByLittle) {
   const long before = hostile::ResidentKiB(site.Pid());
   EXPECT_EQ(failingRequests(kRequestsEach), 0);
   const long after = hostile::ResidentKiB(site.Pid());
-  EXPECT_LE(after, before + kGrowsAtMostKiB) << "resident KiB " << before << " before, " << after
-                                             << " after";
+  EXPECT_LE(after, before + kGrowsAtMostKiB)
+      << "resident KiB " << before << " before, " << after << " after";
   EXPECT_EQ(site.CheckServerSound(), "");
 }
 

@@ -13,15 +13,18 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "build_config.h"
 #include "hostile_rows.h"
 #include "hostile_support.h"
+#include "small_file_system.h"
 
 namespace {
 
@@ -41,7 +44,8 @@ std::string UploadRequest(const char* fileName, std::size_t nameSize) {
                      "\r\n--XyZ--\r\n";
   return "POST /MorvenWebDev_App01.dll HTTP/1.0\r\n"
          "Content-Type: multipart/form-data; boundary=XyZ\r\n"
-         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+         "Content-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 std::string UploadRequest(const std::string& fileName) {
@@ -600,6 +604,115 @@ TEST(UploadFolderServed, NothingIsSavedWhileTheMainPagesFolderHoldsTheUploadFold
     for (const char* name : {"plain.txt", "evil.dll"})
       fs::remove(uploads + "/" + prefix + name, ignored);
   }
+}
+
+// The upload folder on a small tmpfs of this test's own (mounted over the build's upload folder
+// in a mount namespace that no other test sees): a save that does not fit keeps the earlier
+// file byte for byte, leaves no other file, and its page says why; one that fits replaces it
+// whole. The temporary folder stays the system's, or shares the upload folder's file system.
+class UploadOnASmallDisk : public testing::Test {
+ protected:
+  // Why the test must be skipped, or empty.
+  std::string Mount(uint64_t bytes, bool temporaryFolderToo) {
+    if (std::string why = zeviq_test::EnterPrivateMounts(); !why.empty()) return "Skipped: " + why;
+    disk = std::make_unique<zeviq_test::SmallFileSystem>(build_config::kUploadDir, bytes);
+    if (!disk->Mounted()) return "Skipped: " + disk->WhyNot();
+    if (temporaryFolderToo) {
+      // A folder of its own on the same file system: the program keeps files of its own there.
+      const std::string temporary = disk->Path() + "tmp";
+      if (::mkdir(temporary.c_str(), 0700) != 0) return "cannot make " + temporary;
+      site.Server().AddEnvironment("TMPDIR=" + temporary);
+    }
+    if (!site.Start()) return "the server did not start: " + site.Server().Output();
+    return {};
+  }
+  std::string Upload(const std::string& data) const {
+    return MultipartRequest("/MorvenWebDev_App01.dll",
+                            {{"f", data, std::string("C:\\dir\\report.bin")}, {"z", "9"}});
+  }
+  static std::string SaveFailedPage(const std::string& reason) {
+    return "HTTP/1.0 200 OK\r\n\r\n<html>\r\n   <head>\r\n      <title>ISAPI   ERROR</title>\r\n"
+           "      <body>\r\n         <h2>Exception:Cannot save the upload \"report.bin\": " +
+           reason + "</h2>\r\n      </body>\r\n   </head>\r\n</html>\r\n";
+  }
+  std::set<std::string> Entries() const {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(build_config::kUploadDir))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  std::unique_ptr<zeviq_test::SmallFileSystem> disk;  // declared first: unmounted last
+  HostileSite site;
+};
+
+TEST_F(UploadOnASmallDisk, ASaveThatDoesNotFitKeepsTheEarlierFile) {
+  struct Disk {
+    const char* what;
+    uint64_t bytes;
+    bool temporaryFolderToo;
+    std::size_t tooLarge;
+  };
+  const Disk disks[] = {
+      {"the upload folder on 4 MiB", 4u << 20, false, 6000000},
+      {"the temporary and the upload folder on 16 MiB", 16u << 20, true, 9000000},
+  };
+  for (const Disk& d : disks) {
+    SCOPED_TRACE(d.what);
+    if (std::string why = Mount(d.bytes, d.temporaryFolderToo); !why.empty()) {
+      if (why.starts_with("Skipped: ")) GTEST_SKIP() << why;
+      FAIL() << why;
+    }
+    struct Step {
+      std::size_t size;
+      bool saved;
+    };
+    const Step steps[] = {{1000000, true}, {d.tooLarge, false}, {2000000, true}};
+    std::string kept;
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.size);
+      const std::string data = ClientData(step.size, static_cast<unsigned>(step.size % 977));
+      zeviq_test::RawReply reply = zeviq_test::Exchange(site.Port(), Upload(data));
+      if (step.saved) {
+        hostile::CheckAnswer(site, {"a save that fits", "", Expect::kExtensionPage}, reply);
+        kept = data;
+      } else {
+        EXPECT_EQ(reply.bytes, SaveFailedPage("No space left on device"));
+      }
+      EXPECT_TRUE(zeviq_test::ReadFile(build_config::kUploadDir + std::string("report.bin")) ==
+                  kept);
+      std::set<std::string> entries = {"report.bin"};
+      if (d.temporaryFolderToo) entries.insert("tmp");
+      EXPECT_EQ(Entries(), entries);
+      EXPECT_EQ(site.CheckServerSound(), "");
+    }
+    site.Server().Stop();
+    disk.reset();
+  }
+}
+
+// Two clients that upload one name at once leave one whole file: the one or the other.
+TEST_F(UploadOnASmallDisk, TwoUploadsOfOneNameAtOnceLeaveOneWholeFile) {
+  if (std::string why = Mount(64u << 20, false); !why.empty()) {
+    if (why.starts_with("Skipped: ")) GTEST_SKIP() << why;
+    FAIL() << why;
+  }
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    const std::string first = ClientData(3000000, 1 + round), second = ClientData(3000001, 2);
+    std::vector<zeviq_test::RawReply> replies(2);
+    std::thread a([&] { replies[0] = zeviq_test::Exchange(site.Port(), Upload(first)); });
+    std::thread b([&] { replies[1] = zeviq_test::Exchange(site.Port(), Upload(second)); });
+    a.join();
+    b.join();
+    for (const zeviq_test::RawReply& reply : replies)
+      hostile::CheckAnswer(site, {"one of two uploads", "", Expect::kExtensionPage}, reply);
+    const std::string saved =
+        zeviq_test::ReadFile(build_config::kUploadDir + std::string("report.bin"));
+    EXPECT_TRUE(saved == first || saved == second) << saved.size() << " bytes";
+    EXPECT_EQ(Entries(), std::set<std::string>{"report.bin"});
+  }
+  EXPECT_EQ(site.CheckServerSound(), "");
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // The console's byte texts: decoded from the ANSI code page for showing (a client's bytes as
-// UTF-8 when they are valid UTF-8, else as browsers write Big5), typed texts taken back into it, file names as UTF-8, and list rows
-// that keep their bytes through the widget.
-#include "http_server/console/console_byte_text.h"
-
+// UTF-8 when they are valid UTF-8, else as browsers write Big5), typed texts taken back into it,
+// file names as UTF-8, and list rows that keep their bytes through the widget.
 #include <gtest/gtest.h>
 
 #include <QListWidgetItem>
 #include <QTreeWidgetItem>
+
+#include "http_server/console/console_byte_text.h"
 
 namespace {
 
@@ -23,7 +23,11 @@ TEST(ConsoleByteText, ShowsBig5RequestsAsChineseAndUndecodableBytesAsReplacement
       {"Big5 for the two characters of 'Chinese'", "\xA4\xA4\xA4\xE5", QStringLiteral("中文")},
       {"Big5 path inside a request", "/\xBA\xF4\xAD\xB6.htm", QStringLiteral("/網頁.htm")},
       {"a lead byte without its trail byte", "\xA4 x", QStringLiteral("\uFFFD x")},
-      {"a byte that no character uses", "a\xFF" "b", QStringLiteral("a\uFFFD" "b")},
+      {"a byte that no character uses",
+       "a\xFF"
+       "b",
+       QStringLiteral("a\uFFFD"
+                      "b")},
   };
   for (const Case& c : cases) EXPECT_EQ(ShowBytes(c.ansi), c.shown) << c.description;
 }

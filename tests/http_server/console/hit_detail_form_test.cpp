@@ -29,8 +29,8 @@ class HitDetailFormTest : public ::testing::Test {
     log.setSelectionMode(QAbstractItemView::SingleSelection);
     log.setSelectionBehavior(QAbstractItemView::SelectRows);
     AddRow({"2024/05/01 10:00:00", "0", "", "Startup.....!!", "", "", "", ""});
-    AddRow({"2024/05/01 10:00:05", "1", "127.0.0.1", "/index.htm", "", "",
-            "Host: a\r\nAccept: */*", ""});
+    AddRow({"2024/05/01 10:00:05", "1", "127.0.0.1", "/index.htm", "", "", "Host: a\r\nAccept: */*",
+            ""});
     AddRow({"2024/05/01 10:00:09", "2", "127.0.0.2", "/\xBA\xF4\xAD\xB6.dll", "/go",
             "name=1\r\ncity=\xA5\x78\xA5\x5F", "Host: b", "boom --> Data Thread"});
     form.LogView = &log;
@@ -39,8 +39,8 @@ class HitDetailFormTest : public ::testing::Test {
 
   void AddRow(const HitRow& r) {
     auto* item = new QTreeWidgetItem(&log);
-    const std::string* cells[] = {&r.time, &r.count,   &r.remote,  &r.request,
-                                  &r.pathInfo, &r.data, &r.headers, &r.error};
+    const std::string* cells[] = {&r.time,     &r.count, &r.remote,  &r.request,
+                                  &r.pathInfo, &r.data,  &r.headers, &r.error};
     for (int column = 0; column < console::kHitColumnCount; ++column)
       console::SetCellBytes(item, column, *cells[column]);
   }

@@ -211,8 +211,9 @@ TEST_F(MainWindowTest, TheChooserSetsTheMainPageByFileNameAndTheCurrentFolder) {
       names.sort();
       return names;
     };
-    caseIgnored = console_test::WaitFor(
-        [&] { return shown() == QStringList({"UPPER.DLL", "app.dll"}); });
+    caseIgnored = console_test::WaitFor([&] {
+      return shown() == QStringList({"UPPER.DLL", "app.dll"});
+    });
     // The person types the file's name into the dialog's name box and opens it.
     auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(name, nullptr);
@@ -278,8 +279,8 @@ TEST_F(MainWindowTest, AFailedOptionsWriteShowsTheFileErrorAndSkipsTheAddresses)
   form->BitBtn1->click();
   EXPECT_TRUE(answer.Answered());
   ASSERT_EQ(bridge.messages.size(), 1u);
-  EXPECT_TRUE(text::StartsWith(bridge.messages[0], "Cannot create file \"" + settings +
-                                                       "HttpPort.txt\"."))
+  EXPECT_TRUE(
+      text::StartsWith(bridge.messages[0], "Cannot create file \"" + settings + "HttpPort.txt\"."))
       << bridge.messages[0];
   EXPECT_EQ(Settings("HttpPort.txt"), portLine);
   EXPECT_FALSE(SettingsExist("FilterIP.txt"));

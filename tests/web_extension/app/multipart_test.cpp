@@ -1,15 +1,17 @@
 // The multipart form-data parser: a table of bodies as browsers post them, and the rules of
 // the parser that searches fixed header texts. Every body of the tables, of the fuzz corpus
 // and of a generator must give what the parser gave before its searches were indexed.
+#include "web_extension/app/multipart.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -24,7 +26,6 @@
 #include "multipart_reference.h"
 #include "platform/base/exceptions.h"
 #include "small_file_system.h"
-#include "web_extension/app/multipart.h"
 #include "web_extension/app/multipart_index.h"
 #include "web_extension/app/pub_request.h"
 #include "web_extension/app/upload_guard.h"
@@ -40,7 +41,7 @@ const std::string kBoundary = "----WebKitFormBoundaryq7Zx3Lr0b9TcVm2A";
 
 struct Part {
   std::string name;
-  std::string value;                    // a text part's value, or a file's data
+  std::string value;                                   // a text part's value, or a file's data
   std::optional<std::string> fileName = std::nullopt;  // set for a file part
   bool typeLine = true;  // whether a file part's header block holds a content-type line
 };
@@ -135,7 +136,7 @@ struct Case {
 class MultipartTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(build_config::kUploadDir, &st), 0) << "the upload folder is missing";
     ASSERT_TRUE(S_ISDIR(st.st_mode));
   }
@@ -167,23 +168,38 @@ TEST_F(MultipartTable, TextAndEventParts) {
   const Case cases[] = {
       {"two text parts in body order", Body({{"a", "1"}, {"b", "2"}}), {"a=1", "b=2"}, "before"},
       {"an empty value adds no line and the next part is still read",
-       Body({{"a", ""}, {"b", "2"}}), {"b=2"}, "before"},
+       Body({{"a", ""}, {"b", "2"}}),
+       {"b=2"},
+       "before"},
       {"a value of several lines stays one entry",
        Body({{"Adv_Html_TextArea1", " Html_TextArea\r\nsecond line\r\n"}, {"b", "x"}}),
-       {"Adv_Html_TextArea1= Html_TextArea\r\nsecond line\r\n", "b=x"}, "before"},
+       {"Adv_Html_TextArea1= Html_TextArea\r\nsecond line\r\n", "b=x"},
+       "before"},
       {"a value holding a part header of its own stays whole",
        Body({{"a", "x\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\ny"}, {"c", "3"}}),
-       {"a=x\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\ny", "c=3"}, "before"},
+       {"a=x\r\nContent-Disposition: form-data; name=\"b\"\r\n\r\ny", "c=3"},
+       "before"},
       {"the three event fields go into the request, not into Fields",
-       Body({{"EventName", "EVENT_OnBtnClick"}, {"EventSend", "P_B"}, {"EventDesc", "0A1B"},
+       Body({{"EventName", "EVENT_OnBtnClick"},
+             {"EventSend", "P_B"},
+             {"EventDesc", "0A1B"},
              {"eventname", "x"}}),
-       {"eventname=x"}, "EVENT_OnBtnClick", "P_B", "0A1B"},
+       {"eventname=x"},
+       "EVENT_OnBtnClick",
+       "P_B",
+       "0A1B"},
       {"a file input left empty is read as a text part up to its header line's end",
-       Body({{"f", "", std::string()}, {"b", "2"}}), {"f=lename=\"\"", "b=2"}, "before"},
+       Body({{"f", "", std::string()}, {"b", "2"}}),
+       {"f=lename=\"\"", "b=2"},
+       "before"},
       {"without a delimiter line a value is its first line",
-       "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nv1\r\nv2\r\n", {"a=v1"}, "before"},
+       "\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nv1\r\nv2\r\n",
+       {"a=v1"},
+       "before"},
       {"a body that is not multipart empties Fields and keeps the event fields",
-       "EventName=EVENT_OnBtnClick&EventSend=P_B&EventDesc=", {}, "before"},
+       "EventName=EVENT_OnBtnClick&EventSend=P_B&EventDesc=",
+       {},
+       "before"},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -193,38 +209,77 @@ TEST_F(MultipartTable, FileParts) {
   std::string big = "head\r\n" + std::string(150, 'z') + "\r\ntail";
   const Case cases[] = {
       {"a file that is the last part is saved whole under its base name",
-       Body({{"a", "1"}, {"up", big, Unique("last.txt")}}), {"a=1"}, "before", "", "",
+       Body({{"a", "1"}, {"up", big, Unique("last.txt")}}),
+       {"a=1"},
+       "before",
+       "",
+       "",
        {{Unique("last.txt"), big}}},
       {"a small file in a body of under 100 bytes is saved",
        "--x\r\nContent-Disposition: form-data; name=\"u\"; filename=\"" + Unique("s") +
            "\"\r\nContent-Type: t\r\n\r\nQ\r\n--x--\r\n",
-       {}, "before", "", "", {{Unique("s"), "Q"}}},
+       {},
+       "before",
+       "",
+       "",
+       {{Unique("s"), "Q"}}},
       {"a binary file with CR LF near its end is saved whole",
-       Body({{"up", binary, Unique("bin.dat")}}), {}, "before", "", "",
+       Body({{"up", binary, Unique("bin.dat")}}),
+       {},
+       "before",
+       "",
+       "",
        {{Unique("bin.dat"), binary}}},
       {"a file part followed by further parts: the file ends at its delimiter, the part after it "
        "is read",
        Body({{"Adv_Html_FileUpLoad1", "file data", Unique("mid.txt")},
              {"Adv_Html_TextBox2", "Html_TextBox"}}),
-       {"Adv_Html_TextBox2=Html_TextBox"}, "before", "", "", {{Unique("mid.txt"), "file data"}}},
+       {"Adv_Html_TextBox2=Html_TextBox"},
+       "before",
+       "",
+       "",
+       {{Unique("mid.txt"), "file data"}}},
       {"folders of the client's file name are dropped",
-       Body({{"up", "w", "C:\\Users\\me\\" + Unique("win.txt")}, {"z", "9"}}), {"z=9"}, "before",
-       "", "", {{Unique("win.txt"), "w"}}},
+       Body({{"up", "w", "C:\\Users\\me\\" + Unique("win.txt")}, {"z", "9"}}),
+       {"z=9"},
+       "before",
+       "",
+       "",
+       {{Unique("win.txt"), "w"}}},
       {"a name climbing out of the upload folder keeps only its base name",
-       Body({{"up", "u", "../../" + Unique("up.txt")}}), {}, "before", "", "",
+       Body({{"up", "u", "../../" + Unique("up.txt")}}),
+       {},
+       "before",
+       "",
+       "",
        {{Unique("up.txt"), "u"}}},
-      {"an empty file saves nothing", Body({{"up", "", Unique("empty.txt")}, {"z", "9"}}),
-       {"z=9"}, "before", "", "", {{Unique("empty.txt"), std::nullopt}}},
+      {"an empty file saves nothing",
+       Body({{"up", "", Unique("empty.txt")}, {"z", "9"}}),
+       {"z=9"},
+       "before",
+       "",
+       "",
+       {{Unique("empty.txt"), std::nullopt}}},
       {"a file under a name the server would run saves nothing, and the parse goes on",
-       Body({{"up", "code", Unique("evil.dll")}, {"up2", "<?php", "C:\\www\\" + Unique("x.PhP5")},
-             {"up3", "kept", Unique("evil.dll.txt")}, {"z", "9"}}),
-       {"z=9"}, "before", "", "",
-       {{Unique("evil.dll"), std::nullopt}, {Unique("x.PhP5"), std::nullopt},
+       Body({{"up", "code", Unique("evil.dll")},
+             {"up2", "<?php", "C:\\www\\" + Unique("x.PhP5")},
+             {"up3", "kept", Unique("evil.dll.txt")},
+             {"z", "9"}}),
+       {"z=9"},
+       "before",
+       "",
+       "",
+       {{Unique("evil.dll"), std::nullopt},
+        {Unique("x.PhP5"), std::nullopt},
         {Unique("evil.dll.txt"), "kept"}}},
       {"a runnable name as the last part without a delimiter saves nothing",
        "\r\nContent-Disposition: form-data; name=\"up\"; filename=\"" + Unique("last.DLL") +
            "\"\r\nContent-Type: t\r\n\r\n" + std::string(120, 'c') + "\r\n",
-       {}, "before", "", "", {{Unique("last.DLL"), std::nullopt}}},
+       {},
+       "before",
+       "",
+       "",
+       {{Unique("last.DLL"), std::nullopt}}},
   };
   for (const Case& c : cases) Check(c);
 }
@@ -234,22 +289,51 @@ TEST_F(MultipartTable, FileParts) {
 // write a quote as %22, which stays as it is.
 TEST_F(MultipartTable, QuotedNamesAsGoWritesThem) {
   const Case cases[] = {
-      {"Go's quoted file name", Body({{"f", "one", Unique("say \\\"hi\\\".txt")}, {"z", "9"}}),
-       {"z=9"}, "before", "", "", {{Unique("say \"hi\".txt"), "one"}}},
+      {"Go's quoted file name",
+       Body({{"f", "one", Unique("say \\\"hi\\\".txt")}, {"z", "9"}}),
+       {"z=9"},
+       "before",
+       "",
+       "",
+       {{Unique("say \"hi\".txt"), "one"}}},
       {"quotes before the extension",
-       Body({{"f", "two", Unique("report \\\"final\\\" v2.txt")}}), {}, "before", "", "",
+       Body({{"f", "two", Unique("report \\\"final\\\" v2.txt")}}),
+       {},
+       "before",
+       "",
+       "",
        {{Unique("report \"final\" v2.txt"), "two"}}},
-      {"a quote for inches", Body({{"f", "three", Unique("5\\\" disk.txt")}}), {}, "before", "",
-       "", {{Unique("5\" disk.txt"), "three"}}},
+      {"a quote for inches",
+       Body({{"f", "three", Unique("5\\\" disk.txt")}}),
+       {},
+       "before",
+       "",
+       "",
+       {{Unique("5\" disk.txt"), "three"}}},
       {"a Windows path keeps its base name",
-       Body({{"f", "four", "C:\\dir\\" + Unique("a.txt")}}), {}, "before", "", "",
+       Body({{"f", "four", "C:\\dir\\" + Unique("a.txt")}}),
+       {},
+       "before",
+       "",
+       "",
        {{Unique("a.txt"), "four"}}},
-      {"a browser's %22 stays as it is", Body({{"f", "five", Unique("say %22hi%22.txt")}}), {},
-       "before", "", "", {{Unique("say %22hi%22.txt"), "five"}}},
-      {"a field name with a quote", Body({{"a\\\"b", "1"}, {"c", "2"}}), {"a\"b=1", "c=2"},
+      {"a browser's %22 stays as it is",
+       Body({{"f", "five", Unique("say %22hi%22.txt")}}),
+       {},
+       "before",
+       "",
+       "",
+       {{Unique("say %22hi%22.txt"), "five"}}},
+      {"a field name with a quote",
+       Body({{"a\\\"b", "1"}, {"c", "2"}}),
+       {"a\"b=1", "c=2"},
        "before"},
       {"a file part whose field name holds a quote",
-       Body({{"up\\\"load", "six", Unique("q.txt")}, {"z", "9"}}), {"z=9"}, "before", "", "",
+       Body({{"up\\\"load", "six", Unique("q.txt")}, {"z", "9"}}),
+       {"z=9"},
+       "before",
+       "",
+       "",
        {{Unique("q.txt"), "six"}}},
   };
   for (const Case& c : cases) Check(c);
@@ -339,8 +423,14 @@ TEST_F(MultipartTable, WithoutADelimiterTheLast100BytesRuleHolds) {
   std::string name = Unique("old.txt");
   std::string data = std::string(200, 'd') + "\r\nXY";
   std::string body = "\r\nContent-Disposition: form-data; name=\"up\"; filename=\"" + name +
-                     "\"\r\nContent-Type: t\r\n\r\n" + data + "\r\n" + std::string(40, '-') + "\r\n";
-  Check({"the file is cut at the first CR LF of the last 100 bytes", body, {}, "before", "", "",
+                     "\"\r\nContent-Type: t\r\n\r\n" + data + "\r\n" + std::string(40, '-') +
+                     "\r\n";
+  Check({"the file is cut at the first CR LF of the last 100 bytes",
+         body,
+         {},
+         "before",
+         "",
+         "",
          {{name, std::string(200, 'd')}}});
 }
 
@@ -403,20 +493,23 @@ std::string GeneratedBody(std::mt19937& random) {
   auto pick = [&random](const std::vector<std::string>& from) {
     return from[random() % from.size()];
   };
-  static const std::vector<std::string> kNames = {"\"a\"",         "\"b\"",         "\"a\"",
-                                                  "\"EventName\"", "\"EventSend\"", "\"\"",
-                                                  " \"a\"",        "x\"b\"",        "\"a",
-                                                  "\"a\\\"b\"",    "\"a\\\""};
+  static const std::vector<std::string> kNames = {
+      "\"a\"",  "\"b\"",  "\"a\"", "\"EventName\"", "\"EventSend\"", "\"\"",
+      " \"a\"", "x\"b\"", "\"a",   "\"a\\\"b\"",    "\"a\\\""};
   static const std::vector<std::string> kFileNames = {
-      "f.txt\"", "\"", "C:\\d\\g.bin\"", "h.dll\"", "../i.txt\"", "j.txt",
-      "say \\\"hi\\\".txt\"", "k\\\"", "C:\\d\\\""};
+      "f.txt\"",    "\"",    "C:\\d\\g.bin\"",       "h.dll\"",
+      "../i.txt\"", "j.txt", "say \\\"hi\\\".txt\"", "k\\\"",
+      "C:\\d\\\""};
   static const std::vector<std::string> kData = {
       "", "1", "two", "line\r\nline", std::string(60, 'x'), std::string(130, 'y') + "\r\nz"};
-  static const std::vector<std::string> kEnds = {"\r\n--B", "\r\n--B", "\r\n--B--\r\n", "\r\n",
-                                                 ""};
-  static const std::vector<std::string> kStray = {
-      "\r\nContent-Disposition: form-data; name=", "\"", "; filename=\"", "\r\nContent-Type: ",
-      "\r\n\r\n", "\r\n", "\r\n--B"};
+  static const std::vector<std::string> kEnds = {"\r\n--B", "\r\n--B", "\r\n--B--\r\n", "\r\n", ""};
+  static const std::vector<std::string> kStray = {"\r\nContent-Disposition: form-data; name=",
+                                                  "\"",
+                                                  "; filename=\"",
+                                                  "\r\nContent-Type: ",
+                                                  "\r\n\r\n",
+                                                  "\r\n",
+                                                  "\r\n--B"};
   std::string body = random() % 3 != 0 ? "--B" : "";
   std::size_t parts = random() % 8;
   for (std::size_t i = 0; i < parts; ++i) {
@@ -506,16 +599,33 @@ TEST(Multipart, EmptyBodyChangesNothing) {
 
 TEST(Multipart, UploadBaseName) {
   const std::pair<std::string, std::string> cases[] = {
-      {"pic.jpg", "pic.jpg"},       {"C:\\a\\b\\pic.jpg", "pic.jpg"}, {"a/b/pic.jpg", "pic.jpg"},
-      {"d:pic.jpg", "pic.jpg"},     {"..", ""},                       {".", ""},
-      {"a\\..", ""},                {"a/", ""},                       {"", ""},
-      {std::string("a\0b", 3), ""}, {"..pic", "..pic"},
+      {"pic.jpg", "pic.jpg"},
+      {"C:\\a\\b\\pic.jpg", "pic.jpg"},
+      {"a/b/pic.jpg", "pic.jpg"},
+      {"d:pic.jpg", "pic.jpg"},
+      {"..", ""},
+      {".", ""},
+      {"a\\..", ""},
+      {"a/", ""},
+      {"", ""},
+      {std::string("a\0b", 3), ""},
+      {"..pic", "..pic"},
       // Names the server would run, in any letter case, and names it would not.
-      {"evil.dll", ""},             {"EVIL.DLL", ""},                 {"C:\\up\\x.DlL", ""},
-      {".dll", ""},                 {"x.php", ""},                    {"x.PHP4", ""},
-      {"x.phps", ""},               {"x.Php5", ""},                   {"a.dll.txt", "a.dll.txt"},
-      {"a.php3", "a.php3"},         {"a.phtml", "a.phtml"},           {"a.dl", "a.dl"},
-      {"dll", "dll"},               {"a.dll.", "a.dll."},             {"a.dllx", "a.dllx"},
+      {"evil.dll", ""},
+      {"EVIL.DLL", ""},
+      {"C:\\up\\x.DlL", ""},
+      {".dll", ""},
+      {"x.php", ""},
+      {"x.PHP4", ""},
+      {"x.phps", ""},
+      {"x.Php5", ""},
+      {"a.dll.txt", "a.dll.txt"},
+      {"a.php3", "a.php3"},
+      {"a.phtml", "a.phtml"},
+      {"a.dl", "a.dl"},
+      {"dll", "dll"},
+      {"a.dll.", "a.dll."},
+      {"a.dllx", "a.dllx"},
   };
   for (const auto& [client, base] : cases) EXPECT_EQ(mp::UploadBaseName(client), base) << client;
 }
