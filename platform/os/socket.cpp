@@ -127,6 +127,25 @@ long ReceiveSome(SocketHandle sock, char* buffer, std::size_t size) {
   }
 }
 
+std::optional<long> ReceiveWithin(SocketHandle sock, char* buffer, std::size_t size,
+                                  std::chrono::milliseconds silence) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + silence;
+  for (;;) {
+    // Rounded up: a wait cut to whole milliseconds would end before the bound.
+    auto rest = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+    pollfd ready{sock, POLLIN, 0};
+    int count = ::poll(&ready, 1, PollWait(rest));
+    if (count < 0 && errno == EINTR) continue;
+    if (count == 0) return std::nullopt;
+    if (count < 0) return -1;
+    // Readable: bytes, the peer's end or an error wait, so the receive does not block.
+    ssize_t n = ::recv(sock, buffer, size, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    return static_cast<long>(n);
+  }
+}
+
 bool SendAll(SocketHandle sock, std::string_view bytes, SendFlush flush) {
   int flags = MSG_NOSIGNAL | (flush == SendFlush::kMoreFollows ? MSG_MORE : 0);
   std::size_t sent = 0;
