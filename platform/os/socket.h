@@ -62,6 +62,7 @@ void DrainAndClose(SocketHandle sock, const LingerLimits& limits);
 long ReceiveSome(SocketHandle sock, char* buffer, std::size_t size);
 // ReceiveSome that waits at most silence for the first byte: nothing when the peer sent
 // nothing (and did not end its side) for all that time. A signal does not restart the wait.
+// The socket is left without a receive time-out.
 std::optional<long> ReceiveWithin(SocketHandle sock, char* buffer, std::size_t size,
                                   std::chrono::milliseconds silence);
 // Sends every byte, retrying on EINTR and short sends; false when a send fails. The peer may
