@@ -70,8 +70,11 @@ BOOL HostReadClient(isapi::HCONN ConnID, isapi::LPVOID lpvBuffer, isapi::LPDWORD
     *lpdwSize = 0;
     return isapi::kFalse;
   }
-  long received =
-      platform::ReceiveSome(worker->UserInfo.Sock, static_cast<char*>(lpvBuffer), *lpdwSize);
+  // A client silent for the whole bound counts as one that ended its side: the body is cut
+  // short, and what it holds of the extension's temporary folder goes.
+  long received = platform::ReceiveWithin(worker->UserInfo.Sock, static_cast<char*>(lpvBuffer),
+                                          *lpdwSize, worker->Server().BodySilence())
+                      .value_or(0);
   if (received >= 0) {
     worker->NoteBodyBytesRead(static_cast<std::size_t>(received));
     *lpdwSize = static_cast<DWORD>(received);

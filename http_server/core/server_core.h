@@ -3,6 +3,8 @@
 // destroyed while the listener or a worker may still use it.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +15,11 @@
 #include "platform/os/socket.h"
 
 namespace http_server {
+
+// How long a receive of a request body may bring nothing before the body counts as ended by
+// its client. Without a bound, bodies that stop coming would hold their room in the
+// extension's temporary folder for as long as their connections stay open.
+inline constexpr std::chrono::milliseconds kBodySilence = std::chrono::seconds(60);
 
 class TServerCore {
  public:
@@ -39,6 +46,12 @@ class TServerCore {
   // The port the listening socket is bound to; 0 before a successful bind.
   uint16_t BoundPort() const { return boundPort_; }
 
+  // The silence that ends a request body, kBodySilence unless a test lowered it.
+  std::chrono::milliseconds BodySilence() const {
+    return std::chrono::milliseconds(bodySilence_.load());
+  }
+  void SetBodySilence(std::chrono::milliseconds silence) { bodySilence_ = silence.count(); }
+
  private:
   TServerState state_;
   platform::ConsoleBridge& bridge_;
@@ -46,6 +59,8 @@ class TServerCore {
   std::string phpInterpreter_;
   platform::SocketHandle listenSocket_ = platform::kInvalidSocket;
   uint16_t boundPort_ = 0;
+  // Read by every worker, so it may change while they run.
+  std::atomic<std::chrono::milliseconds::rep> bodySilence_{kBodySilence.count()};
 };
 
 // The port of the console's port text: the platform's integer notation, else 8080.

@@ -20,6 +20,19 @@ std::string SockRecvText(platform::SocketHandle sock) {
   return buffer;
 }
 
+namespace {
+
+// SockRecvText that takes a silence of the client as its end.
+std::string SockRecvTextWithin(platform::SocketHandle sock, std::chrono::milliseconds silence) {
+  std::string buffer(kReceiveSize, '\0');
+  std::optional<long> n = platform::ReceiveWithin(sock, buffer.data(), buffer.size(), silence);
+  if (!n || *n <= 0) return {};
+  buffer.resize(static_cast<std::size_t>(*n));
+  return buffer;
+}
+
+}  // namespace
+
 bool SockSendText(platform::SocketHandle sock, const std::string& textValue) {
   if (text::IsBlank(textValue)) return false;
   return platform::SendAll(sock, textValue);
@@ -212,7 +225,8 @@ THttpRequest ParseHttpRequest(const std::string& r) {
   return request;
 }
 
-bool ReadHttpRequest(platform::SocketHandle sock, THttpRequest& request, TBodyProgress& progress) {
+bool ReadHttpRequest(platform::SocketHandle sock, THttpRequest& request, TBodyProgress& progress,
+                     std::chrono::milliseconds bodySilence) {
   std::string received = SockRecvText(sock);
   if (received.empty()) return false;
   // Before the parse, which may fail: a length that fails the request still tells what the
@@ -220,7 +234,7 @@ bool ReadHttpRequest(platform::SocketHandle sock, THttpRequest& request, TBodyPr
   progress = BodyProgressOf(received);
   request = ParseHttpRequest(received);
   if (request.ContentLength > 0 && request.BodyMissing) {
-    request.Body = SockRecvText(sock);
+    request.Body = SockRecvTextWithin(sock, bodySilence);
     request.BodyProgress.Received = request.Body.size();
   }
   progress = request.BodyProgress;

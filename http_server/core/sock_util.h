@@ -2,6 +2,7 @@
 // (ParseHttpRequest); the socket routines around it are a few lines.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -62,8 +63,11 @@ TBodyProgress BodyProgressOf(const std::string& received);
 THttpRequest ParseHttpRequest(const std::string& received);
 
 // SockRecvText, ParseHttpRequest and, when a body is announced but missing, one more
-// receive; false when nothing was received. progress is set from the first receive before
-// the request is parsed, so it holds also when the parse fails.
-bool ReadHttpRequest(platform::SocketHandle sock, THttpRequest& request, TBodyProgress& progress);
+// receive, which brings nothing when the client is silent for bodySilence; false when nothing
+// was received. The first receive waits without a bound: a client that sends no request holds
+// only its own connection. progress is set from the first receive before the request is
+// parsed, so it holds also when the parse fails.
+bool ReadHttpRequest(platform::SocketHandle sock, THttpRequest& request, TBodyProgress& progress,
+                     std::chrono::milliseconds bodySilence);
 
 }  // namespace http_server

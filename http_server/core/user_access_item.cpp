@@ -118,7 +118,7 @@ void TUserAccessItem::Execute() {
 
 void TUserAccessItem::RunRequestSteps() {
   THttpRequest request;
-  if (!ReadHttpRequest(UserInfo.Sock, request, body_)) return;
+  if (!ReadHttpRequest(UserInfo.Sock, request, body_, server_.BodySilence())) return;
   MethodText = request.Method;
   QueryText = request.Query;
   BodyText = request.Body;

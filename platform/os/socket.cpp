@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,6 +126,49 @@ long ReceiveSome(SocketHandle sock, char* buffer, std::size_t size) {
     if (n < 0 && errno == EINTR) continue;
     return static_cast<long>(n);
   }
+}
+
+namespace {
+
+// How long a blocking receive on the socket waits for its first byte; zero waits without end.
+bool SetReceiveTimeout(SocketHandle sock, std::chrono::microseconds wait) {
+  timeval limit{.tv_sec = static_cast<time_t>(wait.count() / 1000000),
+                .tv_usec = static_cast<suseconds_t>(wait.count() % 1000000)};
+  return ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0;
+}
+
+}  // namespace
+
+std::optional<long> ReceiveWithin(SocketHandle sock, char* buffer, std::size_t size,
+                                  std::chrono::milliseconds silence) {
+  // A receive with the socket's own time-out, not a poll before it: the thread waits inside
+  // the receive, where the process's state shows what it waits for.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + silence;
+  std::optional<long> result;
+  for (;;) {
+    // Rounded up, so the wait never ends before the bound. With nothing left, one look at
+    // what has come already: a time-out of zero would wait for ever.
+    const auto rest = std::chrono::ceil<std::chrono::microseconds>(end - Clock::now());
+    const bool waits = rest.count() > 0;
+    if (waits && !SetReceiveTimeout(sock, rest)) {
+      result = -1;
+      break;
+    }
+    ssize_t n = ::recv(sock, buffer, size, waits ? 0 : MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;  // the time left is taken again
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (waits) continue;  // the time-out ran out, or next to it: the next round tells
+      break;
+    }
+    result = static_cast<long>(n);
+    break;
+  }
+  // The socket's other receives wait without a bound, as before.
+  const int error = errno;
+  SetReceiveTimeout(sock, std::chrono::microseconds(0));
+  errno = error;
+  return result;
 }
 
 bool SendAll(SocketHandle sock, std::string_view bytes, SendFlush flush) {

@@ -60,6 +60,11 @@ void DrainAndClose(SocketHandle sock, const LingerLimits& limits);
 // One blocking receive of at most size bytes, retried on EINTR; the count, 0 at the end of
 // the stream, negative on failure.
 long ReceiveSome(SocketHandle sock, char* buffer, std::size_t size);
+// ReceiveSome that waits at most silence for the first byte: nothing when the peer sent
+// nothing (and did not end its side) for all that time. A signal does not restart the wait.
+// The socket is left without a receive time-out.
+std::optional<long> ReceiveWithin(SocketHandle sock, char* buffer, std::size_t size,
+                                  std::chrono::milliseconds silence);
 // Sends every byte, retrying on EINTR and short sends; false when a send fails. The peer may
 // have gone: a send never raises SIGPIPE. moreFollows tells the kernel another send follows.
 enum class SendFlush { kNow, kMoreFollows };

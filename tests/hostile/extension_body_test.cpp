@@ -40,6 +40,8 @@ namespace fs = std::filesystem;
 using hostile::HeldConnection;
 using hostile::HostileSite;
 using hostile::ResidentKiB;
+using hostile::SmallFileSystem;
+using hostile::UnnamedFileSizes;
 using zeviq_test::RawClientOptions;
 using zeviq_test::RawReply;
 
@@ -279,21 +281,6 @@ TEST_F(ExtensionBody, AnUploadCutShortChangesNothing) {
   }
 }
 
-// The files the process holds open in folder that have no name there any more, by size.
-std::vector<std::uintmax_t> UnnamedFileSizes(pid_t pid, const std::string& folder) {
-  std::vector<std::uintmax_t> sizes;
-  std::error_code error;
-  fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error);
-  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-    std::error_code gone;  // a descriptor may close while it is looked at
-    std::string target = fs::read_symlink(it->path(), gone).string();
-    if (gone || target.rfind(folder + "/", 0) != 0 || !target.ends_with(" (deleted)")) continue;
-    std::uintmax_t size = fs::file_size(it->path(), gone);
-    if (!gone) sizes.push_back(size);
-  }
-  return sizes;
-}
-
 // Every name under the folder.
 std::set<std::string> NamesIn(const std::string& folder) {
   std::set<std::string> names;
@@ -400,38 +387,6 @@ TEST_F(BodiesOnTheirWay, ABodyTheTemporaryFolderCannotTakeGetsTheExceptionPageNa
   EXPECT_EQ(PageIdOf(From(site, zeviq_test::GetRequest("/"))), "ResultPage");
   EXPECT_EQ(site.CheckServerSound(), "");
 }
-
-// A tmpfs of a chosen size, mounted on a folder of its own while the object lives; it is
-// detached again also when a test fails. Only root may mount one.
-class SmallFileSystem {
- public:
-  explicit SmallFileSystem(uint64_t bytes) {
-    if (::geteuid() != 0) {
-      whyNot_ = "the test runs without root, and only root may mount a tmpfs";
-      return;
-    }
-    const std::string options = "size=" + std::to_string(bytes);
-    if (::mount("tmpfs", folder_.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) !=
-        0) {
-      whyNot_ = std::string("mounting a tmpfs failed: ") + std::strerror(errno);
-      return;
-    }
-    mounted_ = true;
-  }
-  ~SmallFileSystem() {
-    if (mounted_) ::umount2(folder_.Path().c_str(), MNT_DETACH);
-  }
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-  bool Mounted() const { return mounted_; }
-  const std::string& WhyNot() const { return whyNot_; }
-  const std::string& Path() const { return folder_.Path(); }
-
- private:
-  zeviq_test::TempFolder folder_;
-  bool mounted_ = false;
-  std::string whyNot_;
-};
 
 // The share of a folder's file system in use, from 0 to 1.
 double UsedShare(const std::string& folder) {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/epoll.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -428,6 +430,39 @@ std::string HostileSite::CheckServerSound() {
   });
   if (!back) return "left behind: " + Describe(now) + " against " + Describe(baseline_);
   return {};
+}
+
+std::vector<std::uintmax_t> UnnamedFileSizes(pid_t pid, const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::vector<std::uintmax_t> sizes;
+  std::error_code error;
+  fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error);
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    std::error_code gone;  // a descriptor may close while it is looked at
+    std::string target = fs::read_symlink(it->path(), gone).string();
+    if (gone || target.rfind(folder + "/", 0) != 0 || !target.ends_with(" (deleted)")) continue;
+    std::uintmax_t size = fs::file_size(it->path(), gone);
+    if (!gone) sizes.push_back(size);
+  }
+  return sizes;
+}
+
+SmallFileSystem::SmallFileSystem(uint64_t bytes) {
+  if (::geteuid() != 0) {
+    whyNot_ = "the test runs without root, and only root may mount a tmpfs";
+    return;
+  }
+  const std::string options = "size=" + std::to_string(bytes);
+  if (::mount("tmpfs", folder_.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) !=
+      0) {
+    whyNot_ = std::string("mounting a tmpfs failed: ") + std::strerror(errno);
+    return;
+  }
+  mounted_ = true;
+}
+
+SmallFileSystem::~SmallFileSystem() {
+  if (mounted_) ::umount2(folder_.Path().c_str(), MNT_DETACH);
 }
 
 }  // namespace hostile

@@ -1,11 +1,13 @@
 // Helpers of the host's system tests: a folder laid out for the real server with the test
 // extensions in it, a client that sends a request in two steps, and a look into the server
-// process for the libraries it has loaded.
+// process for the libraries it has loaded and the unnamed files it holds.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "zeviq_test_support.h"
 
@@ -19,6 +21,9 @@ bool ProcessMaps(pid_t pid, const std::string& path);
 
 // The real path of a file or folder, as the kernel names mapped files.
 std::string RealPath(const std::string& path);
+
+// The files this process holds open in folder that have no name there any more, by size.
+std::vector<std::uintmax_t> UnnamedFileSizes(const std::string& folder);
 
 // A connection from 127.0.0.1 that sends its request in steps and then reads the answer
 // until the server closes (every wait bounded).
@@ -35,6 +40,8 @@ class SteppedClient {
   void Reset();
   // Half-closes and reads everything until the server closes the connection.
   zeviq_test::RawReply Finish();
+  // Reads everything until the server closes the connection, without ending this side.
+  zeviq_test::RawReply ReadToEnd();
 
  private:
   int sock_ = -1;

@@ -1,20 +1,25 @@
 // The lingering close over real sockets on 127.0.0.1: what the peer still sends is read off,
 // the answer before it arrives whole, and a peer that sends past the bytes bound or never
-// stops is cut.
+// stops is cut. A receive with a silence bound returns what comes in time, the peer's end,
+// and nothing once the peer has been silent for the bound.
 #include "platform/os/socket.h"
 
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -181,6 +186,103 @@ TEST(LingeringClose, EndsOnceTheBytesBoundHasBeenRead) {
     }
     ::close(c.client);  // ends a drain that is still waiting
     server.join();
+  }
+}
+
+using Clock = std::chrono::steady_clock;
+
+TEST(ReceiveWithin, ReturnsBytesThatComeInTime) {
+  Connection c = Connect();
+  ASSERT_GE(c.server, 0);
+  // Bytes already waiting, and bytes that come part-way through the bound.
+  ASSERT_EQ(::send(c.client, "abc", 3, 0), 3);
+  char buffer[16];
+  std::optional<long> got = ReceiveWithin(c.server, buffer, sizeof buffer, milliseconds(5000));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(*got)), "abc");
+  std::thread late([&] {
+    std::this_thread::sleep_for(milliseconds(300));
+    ::send(c.client, "de", 2, 0);
+  });
+  const auto start = Clock::now();
+  got = ReceiveWithin(c.server, buffer, sizeof buffer, milliseconds(5000));
+  late.join();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(*got)), "de");
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(4)) << "the bytes ended the wait";
+  CloseSocket(c.server);
+  ::close(c.client);
+}
+
+TEST(ReceiveWithin, ASilencePastTheBoundReturnsNothingPromptly) {
+  Connection c = Connect();
+  ASSERT_GE(c.server, 0);
+  char buffer[16];
+  const auto start = Clock::now();
+  std::optional<long> got = ReceiveWithin(c.server, buffer, sizeof buffer, milliseconds(300));
+  const auto waited = Clock::now() - start;
+  EXPECT_FALSE(got) << *got;
+  EXPECT_GE(waited, milliseconds(300));
+  EXPECT_LT(waited, milliseconds(2300));
+  // The connection is still usable: the bytes sent afterwards are received.
+  ASSERT_EQ(::send(c.client, "x", 1, 0), 1);
+  got = ReceiveWithin(c.server, buffer, sizeof buffer, milliseconds(5000));
+  EXPECT_EQ(got, std::optional<long>(1));
+  CloseSocket(c.server);
+  ::close(c.client);
+}
+
+void NoteSignal(int) {}
+
+TEST(ReceiveWithin, SignalsDuringTheWaitDoNotRestartTheBound) {
+  Connection c = Connect();
+  ASSERT_GE(c.server, 0);
+  // A handler without SA_RESTART, so every signal breaks the poll with EINTR.
+  struct sigaction action {
+  }, previous{};
+  action.sa_handler = NoteSignal;
+  ASSERT_EQ(::sigaction(SIGUSR1, &action, &previous), 0);
+  std::atomic<bool> done{false};
+  std::optional<long> got = 1;
+  std::thread receiver([&] {
+    char buffer[16];
+    got = ReceiveWithin(c.server, buffer, sizeof buffer, milliseconds(500));
+    done = true;
+  });
+  // A signal every 50 ms, far more often than the bound: a wait restarted by each never ends.
+  const auto start = Clock::now();
+  while (!done && Clock::now() - start < std::chrono::seconds(10)) {
+    ::pthread_kill(receiver.native_handle(), SIGUSR1);
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  const auto waited = Clock::now() - start;
+  receiver.join();
+  ::sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_FALSE(got);
+  EXPECT_LT(waited, std::chrono::seconds(3));
+  CloseSocket(c.server);
+  ::close(c.client);
+}
+
+TEST(ReceiveWithin, APeerThatEndsItsSideGivesZeroAtOnce) {
+  // The peer ends its side before the receive, and while it waits.
+  for (milliseconds before : {milliseconds(0), milliseconds(300)}) {
+    SCOPED_TRACE(before.count());
+    Connection c = Connect();
+    ASSERT_GE(c.server, 0);
+    std::thread peer([&] {
+      std::this_thread::sleep_for(before);
+      ::shutdown(c.client, SHUT_WR);
+    });
+    if (before.count() == 0) peer.join();
+    char buffer[16];
+    const auto start = Clock::now();
+    std::optional<long> got = ReceiveWithin(c.server, buffer, sizeof buffer, std::chrono::hours(1));
+    if (peer.joinable()) peer.join();
+    EXPECT_EQ(got, std::optional<long>(0));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+    CloseSocket(c.server);
+    ::close(c.client);
   }
 }
 
