@@ -33,6 +33,7 @@
 
 #include "build_config.h"
 #include "hostile_support.h"
+#include "small_file_system.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ namespace fs = std::filesystem;
 using hostile::HeldConnection;
 using hostile::HostileSite;
 using hostile::ResidentKiB;
-using hostile::SmallFileSystem;
+using zeviq_test::SmallFileSystem;
 using hostile::UnnamedFileSizes;
 using zeviq_test::RawClientOptions;
 using zeviq_test::RawReply;

@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/epoll.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -445,24 +444,6 @@ std::vector<std::uintmax_t> UnnamedFileSizes(pid_t pid, const std::string& folde
     if (!gone) sizes.push_back(size);
   }
   return sizes;
-}
-
-SmallFileSystem::SmallFileSystem(uint64_t bytes) {
-  if (::geteuid() != 0) {
-    whyNot_ = "the test runs without root, and only root may mount a tmpfs";
-    return;
-  }
-  const std::string options = "size=" + std::to_string(bytes);
-  if (::mount("tmpfs", folder_.Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) !=
-      0) {
-    whyNot_ = std::string("mounting a tmpfs failed: ") + std::strerror(errno);
-    return;
-  }
-  mounted_ = true;
-}
-
-SmallFileSystem::~SmallFileSystem() {
-  if (mounted_) ::umount2(folder_.Path().c_str(), MNT_DETACH);
 }
 
 }  // namespace hostile

@@ -125,24 +125,6 @@ class HostileSite {
 // The files the process holds open in folder that have no name there any more, by size.
 std::vector<std::uintmax_t> UnnamedFileSizes(pid_t pid, const std::string& folder);
 
-// A tmpfs of a chosen size, mounted on a folder of its own while the object lives; it is
-// detached again also when a test fails. Only root may mount one.
-class SmallFileSystem {
- public:
-  explicit SmallFileSystem(uint64_t bytes);
-  ~SmallFileSystem();
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-  bool Mounted() const { return mounted_; }
-  const std::string& WhyNot() const { return whyNot_; }
-  const std::string& Path() const { return folder_.Path(); }
-
- private:
-  zeviq_test::TempFolder folder_;
-  bool mounted_ = false;
-  std::string whyNot_;
-};
-
 // The next source address of a row: 127.0.1.1, 127.0.1.2, ... (never 127.0.0.1, the address
 // of the normal requests).
 std::string NextSourceAddress();

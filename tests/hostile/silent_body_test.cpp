@@ -14,6 +14,7 @@
 
 #include "build_config.h"
 #include "hostile_support.h"
+#include "small_file_system.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ class SilentBodies : public testing::Test {
 
   std::string prefix = "silent-body-" + hostile::RandomHex(12) + "-";
   std::string folder;
-  std::unique_ptr<hostile::SmallFileSystem> temporary;  // declared first: unmounted last
+  std::unique_ptr<zeviq_test::SmallFileSystem> temporary;  // declared first: unmounted last
   HostileSite site;
 };
 
@@ -93,7 +94,7 @@ class SilentBodies : public testing::Test {
 // folder full; after a minute of silence each is cut short, its client reads the exception
 // page and its connection closes, its file goes, and the upload is saved.
 TEST_F(SilentBodies, BodiesThatStopComingGiveTheirRoomBackAfterTheSilenceBound) {
-  temporary = std::make_unique<hostile::SmallFileSystem>(256u << 20);
+  temporary = std::make_unique<zeviq_test::SmallFileSystem>(256u << 20);
   if (!temporary->Mounted()) GTEST_SKIP() << "Skipped: " << temporary->WhyNot();
   folder = fs::canonical(temporary->Path()).string();
   site.Server().AddEnvironment("TMPDIR=" + folder);
