@@ -120,28 +120,25 @@ void TemporaryFolderBudget::Count(const std::string& address, uint64_t announced
   byAddress_[address] = fromAddress + announced;
 }
 
-uint64_t TemporaryFolderBudget::TakeStep(const Reservation& body, uint64_t heldBefore,
-                                         uint64_t bytes) {
+uint64_t TemporaryFolderBudget::TakeStep(Reservation& body, uint64_t heldBefore, uint64_t bytes) {
   Lock lock(lock_);
   pending_ -= heldBefore;
-  Holding(body.stored_ > 0 || heldBefore > 0, body.stored_ > 0);
+  if (std::exchange(body.going_, false)) --going_;  // taken on after a refusal
   // Read under the lock: two pieces checked at once would each count the same free space.
   FolderSpace space = spaceOf_(body.folder_);
   Waiter me{&body.folder_, bytes, body.written_, body.announced_, body.stored_ > 0};
   if (Grant(me, space)) return me.room;
-  // Waiting is worth it only when room may come back (another body holds some) and the rest
-  // of this body would fit once all of it had come back.
-  const bool othersHoldRoom = holders_ > (me.holdsRoom ? 1u : 0u);
+  // Waiting is worth it only while room is about to come back (a refused body is going) and
+  // the rest of this body would fit once all other bodies had gone.
   FolderSpace alone = space;
   alone.freeBytes = SaturatingSum(space.freeBytes, stored_ - body.stored_);
   const uint64_t rest = std::max(bytes, me.StillToCome());
-  if (!othersHoldRoom || !FolderTakes(alone, 0, RoomFor(me.written, rest, space.blockBytes)))
-    ThrowFolderFull(body.folder_, space, RoomFor(me.written, bytes, space.blockBytes), bytes,
-                    me.written, me.announced);
-  return WaitForRoom(lock, me);
+  if (going_ == 0 || !FolderTakes(alone, 0, RoomFor(me.written, rest, space.blockBytes)))
+    Refuse(body, me, space);
+  return WaitForRoom(lock, body, me);
 }
 
-uint64_t TemporaryFolderBudget::WaitForRoom(Lock& lock, Waiter& me) {
+uint64_t TemporaryFolderBudget::WaitForRoom(Lock& lock, Reservation& body, Waiter& me) {
   Link(me);
   struct Unlinker {
     TemporaryFolderBudget& budget;
@@ -155,18 +152,19 @@ uint64_t TemporaryFolderBudget::WaitForRoom(Lock& lock, Waiter& me) {
       if (changed_) DecideWaiters();
     } catch (...) {
       // A folder that cannot be measured refuses its waiting pieces when they look
-      // themselves; room already given to this one is its own.
-      if (me.outcome != Waiter::Outcome::kGranted) throw;
+      // themselves; what was decided for this one before stands.
+      if (me.outcome == Waiter::Outcome::kWaiting) throw;
     }
-    if (me.outcome == Waiter::Outcome::kGranted) return me.room;
-    if (me.outcome == Waiter::Outcome::kGivesWay || timedOut) break;
+    if (me.outcome != Waiter::Outcome::kWaiting || timedOut) break;
     timedOut = roomCameBack_.wait_until(lock, deadline) == std::cv_status::timeout;
   }
-  // Refused with the figures of this moment, unless the piece fits by now.
+  if (me.outcome == Waiter::Outcome::kGranted) return me.room;
+  // One that gives way was counted as going when it was chosen, whatever happens next.
+  if (me.outcome == Waiter::Outcome::kGivesWay) body.going_ = me.holdsRoom;
+  // Refused with the figures of this moment; after the bound, unless the piece fits by now.
   FolderSpace space = spaceOf_(*me.folder);
-  if (Grant(me, space)) return me.room;
-  ThrowFolderFull(*me.folder, space, RoomFor(me.written, me.bytes, space.blockBytes), me.bytes,
-                  me.written, me.announced);
+  if (me.outcome == Waiter::Outcome::kWaiting && Grant(me, space)) return me.room;
+  Refuse(body, me, space);
 }
 
 void TemporaryFolderBudget::DecideWaiters() {
@@ -178,8 +176,6 @@ void TemporaryFolderBudget::DecideWaiters() {
       if (decided) roomCameBack.notify_all();
     }
   } wake{roomCameBack_};
-  bool& decided = wake.decided;
-  std::size_t stuckHolders = 0;
   Waiter* mostToCome = nullptr;
   FolderSpace space;
   const std::string* measured = nullptr;
@@ -189,26 +185,32 @@ void TemporaryFolderBudget::DecideWaiters() {
       space = spaceOf_(*w->folder);
       measured = w->folder;
     }
-    if (Grant(*w, space)) {
-      decided = true;
-    } else if (w->holdsRoom) {
-      ++stuckHolders;
-      if (mostToCome == nullptr || w->StillToCome() > mostToCome->StillToCome()) mostToCome = w;
-    }
+    if (Grant(*w, space))
+      wake.decided = true;
+    else if (mostToCome == nullptr || w->holdsRoom > mostToCome->holdsRoom ||
+             (w->holdsRoom == mostToCome->holdsRoom &&
+              w->StillToCome() > mostToCome->StillToCome()))
+      mostToCome = w;
   }
   changed_ = false;
-  // Every body that holds room waits for room: none gives any back unless one gives way.
-  if (!decided && stuckHolders > 0 && stuckHolders == holders_) {
+  if (going_ > 0 || mostToCome == nullptr) return;
+  // No room is about to come back: the waiting piece whose body has the most still to come
+  // gives way, and its room comes back to the others. Pieces whose bodies hold nothing
+  // would wait for nothing when none holds room.
+  wake.decided = true;
+  if (mostToCome->holdsRoom) {
     mostToCome->outcome = Waiter::Outcome::kGivesWay;
-    decided = true;
+    ++going_;  // from now on: no second one gives way for the same room
+    return;
   }
+  for (Waiter* w = firstWaiter_; w != nullptr; w = w->next)
+    if (w->outcome == Waiter::Outcome::kWaiting) w->outcome = Waiter::Outcome::kGivesWay;
 }
 
 bool TemporaryFolderBudget::Grant(Waiter& w, const FolderSpace& space) {
   const uint64_t room = RoomFor(w.written, w.bytes, space.blockBytes);
   if (!FolderTakes(space, pending_, room)) return false;
   pending_ += room;
-  Holding(w.holdsRoom, w.holdsRoom || room > 0);
   w.room = room;
   w.outcome = Waiter::Outcome::kGranted;
   return true;
@@ -229,20 +231,17 @@ void TemporaryFolderBudget::Unlink(Waiter& w) {
   --waiting_;
 }
 
-void TemporaryFolderBudget::Holding(bool before, bool after) {
-  if (before && !after) --holders_;
-  if (!before && after) ++holders_;
-}
-
-void TemporaryFolderBudget::ThrowFolderFull(const std::string& folder, const FolderSpace& space,
-                                            uint64_t room, uint64_t bytes, uint64_t written,
-                                            uint64_t announced) const {
-  throw platform::Exception("Cannot take the request body in the temporary folder \"" + folder +
+void TemporaryFolderBudget::Refuse(Reservation& body, const Waiter& me, const FolderSpace& space) {
+  // One that gave way was counted as going when it was chosen.
+  if (me.holdsRoom && me.outcome != Waiter::Outcome::kGivesWay) ++going_;
+  body.going_ = me.holdsRoom;
+  throw platform::Exception("Cannot take the request body in the temporary folder \"" + *me.folder +
                             "\": " + Bytes(space.freeBytes) + " are free there, " +
                             Bytes(pending_) + " are held for other bodies on their way, " +
-                            Bytes(room) + " are needed for the next " + std::to_string(bytes) +
-                            " of this body after " + std::to_string(written) + " of " +
-                            std::to_string(announced) + " announced, and " +
+                            Bytes(RoomFor(me.written, me.bytes, space.blockBytes)) +
+                            " are needed for the next " + std::to_string(me.bytes) +
+                            " of this body after " + std::to_string(me.written) + " of " +
+                            std::to_string(me.announced) + " announced, and " +
                             Bytes(KeptFreeBytes(space.sizeBytes)) + " must stay free");
 }
 
@@ -250,18 +249,24 @@ void TemporaryFolderBudget::GiveRoom(uint64_t room) {
   std::lock_guard<std::mutex> lock(lock_);
   pending_ -= room;
   stored_ += room;
+  // The piece now lies in the folder, whose free space shows it: a waiting piece that was
+  // short while the piece counted twice may fit now. One waiting thread decides for all.
+  if (waiting_ > 0) {
+    changed_ = true;
+    roomCameBack_.notify_one();
+  }
 }
 
 void TemporaryFolderBudget::Give(const std::string& address, uint64_t announced, uint64_t held,
-                                 uint64_t stored) {
+                                 uint64_t stored, bool going) {
   std::lock_guard<std::mutex> lock(lock_);
   pending_ -= held;
   stored_ -= stored;
-  Holding(held > 0 || stored > 0, false);
-  // The body's file has gone: what waits may fit now, or no longer be stuck.
+  if (going) --going_;
+  // The body's file has gone: what waits may fit now, or must give way.
   if (waiting_ > 0) {
     changed_ = true;
-    roomCameBack_.notify_all();
+    roomCameBack_.notify_one();
   }
   auto entry = byAddress_.find(address);
   if (entry == byAddress_.end()) return;
@@ -298,7 +303,8 @@ TemporaryFolderBudget::Reservation::Reservation(Reservation&& other) noexcept
       written_(std::exchange(other.written_, 0)),
       piece_(std::exchange(other.piece_, 0)),
       held_(std::exchange(other.held_, 0)),
-      stored_(std::exchange(other.stored_, 0)) {}
+      stored_(std::exchange(other.stored_, 0)),
+      going_(std::exchange(other.going_, false)) {}
 
 TemporaryFolderBudget::Reservation& TemporaryFolderBudget::Reservation::operator=(
     Reservation&& other) noexcept {
@@ -312,6 +318,7 @@ TemporaryFolderBudget::Reservation& TemporaryFolderBudget::Reservation::operator
     piece_ = std::exchange(other.piece_, 0);
     held_ = std::exchange(other.held_, 0);
     stored_ = std::exchange(other.stored_, 0);
+    going_ = std::exchange(other.going_, false);
   }
   return *this;
 }
@@ -338,7 +345,8 @@ void TemporaryFolderBudget::Reservation::Written(uint64_t bytes) {
 void TemporaryFolderBudget::Reservation::Release() {
   if (budget_ == nullptr) return;
   std::exchange(budget_, nullptr)
-      ->Give(address_, announced_, std::exchange(held_, 0), std::exchange(stored_, 0));
+      ->Give(address_, announced_, std::exchange(held_, 0), std::exchange(stored_, 0),
+             std::exchange(going_, false));
   announced_ = 0;
   written_ = 0;
   piece_ = 0;

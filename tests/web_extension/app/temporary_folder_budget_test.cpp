@@ -352,6 +352,17 @@ class Body {
     room_.Written(bytes);
     return true;
   }
+  // A piece that must be refused at once; the body has not gone yet, as a refused body
+  // whose file is still being removed. False when the piece was taken.
+  bool RefusedAndStays(uint64_t bytes) {
+    try {
+      room_.Take(bytes);
+    } catch (const platform::Exception& e) {
+      refusal = e.Message();
+      return true;
+    }
+    return false;
+  }
   // Sends pieces of piece bytes until count bytes are sent or one is refused.
   bool SendAll(uint64_t count, uint64_t piece) {
     for (uint64_t sent = 0; sent < count; sent += piece)
@@ -383,16 +394,17 @@ bool WaitersReach(const TemporaryFolderBudget& budget, std::size_t count) {
 }
 
 // A 10 MiB file system keeps 1 MiB free: 9 MiB are the bodies' room. A piece that does not
-// fit is refused at once when no other body holds room, or when this body would not fit even
-// if all of theirs came back; else it waits for room given back, until the bound; and when
-// every body holding room waits, the one with the most still to come gives way.
-TEST(TemporaryFolderBudget, APieceThatDoesNotFitWaitsOnlyForRoomThatCanComeBack) {
+// fit is refused at once unless a refused body is going (its room is about to come back) and
+// its own body would fit if all others went; else it waits for that room, until the bound;
+// and when no body is going any more and pieces still wait, the one whose body holds room
+// and has the most still to come gives way.
+TEST(TemporaryFolderBudget, APieceThatDoesNotFitWaitsOnlyForRoomAboutToComeBack) {
   struct Row {
     const char* why;
     std::chrono::milliseconds bound;
     void (*path)(TemporaryFolderBudget& budget, FakeFolder& folder);
   } rows[] = {
-      {"no other body holds room: refused at once", kLong,
+      {"no other body: refused at once", kLong,
        [](TemporaryFolderBudget& budget, FakeFolder& folder) {
          Body a(budget, folder, "a", 10 * kMiB);
          const auto start = Clock::now();
@@ -405,87 +417,105 @@ TEST(TemporaryFolderBudget, APieceThatDoesNotFitWaitsOnlyForRoomThatCanComeBack)
                    "bytes are needed for the next 1048576 of this body after 9437184 of "
                    "10485760 announced, and 1048576 bytes must stay free");
        }},
-      {"a body that would not fit even if the others went: refused at once", kLong,
+      {"another body holds room, but none is going: refused at once", kLong,
        [](TemporaryFolderBudget& budget, FakeFolder& folder) {
-         Body holder(budget, folder, "h", kMiB);
-         ASSERT_TRUE(holder.Send(kMiB));
+         Body holder(budget, folder, "h", 6 * kMiB);
+         ASSERT_TRUE(holder.SendAll(5 * kMiB, kMiB));  // and sends nothing more for now
+         Body a(budget, folder, "a", 5 * kMiB);
+         const auto start = Clock::now();
+         EXPECT_FALSE(a.SendAll(5 * kMiB, kMiB));
+         EXPECT_LT(Clock::now() - start, kLong);
+         EXPECT_NE(a.refusal.find("after 4194304 of 5242880 announced"), std::string::npos);
+         EXPECT_TRUE(holder.Send(kMiB));
+       }},
+      {"a body that would not fit even if all others went: refused at once", kLong,
+       [](TemporaryFolderBudget& budget, FakeFolder& folder) {
+         Body going(budget, folder, "g", 3 * kMiB), filler(budget, folder, "f", 8 * kMiB);
+         ASSERT_TRUE(going.Send(kMiB));
+         ASSERT_TRUE(filler.Send(8 * kMiB));
+         ASSERT_TRUE(going.RefusedAndStays(kMiB));
          Body a(budget, folder, "a", 10 * kMiB);
          const auto start = Clock::now();
-         EXPECT_TRUE(a.SendAll(8 * kMiB, kMiB));
          EXPECT_FALSE(a.Send(kMiB));
          EXPECT_LT(Clock::now() - start, kLong);
-         EXPECT_NE(a.refusal.find("0 bytes are held for other bodies"), std::string::npos);
+         EXPECT_EQ(budget.WaitingCount(), 0u);
        }},
-      {"a waiting piece is taken as soon as another body goes", kLong,
+      {"a waiting piece is taken as soon as the refused body goes", kLong,
        [](TemporaryFolderBudget& budget, FakeFolder& folder) {
-         auto holder = std::make_unique<Body>(budget, folder, "h", 5 * kMiB);
-         ASSERT_TRUE(holder->SendAll(5 * kMiB, kMiB));
-         Body a(budget, folder, "a", 6 * kMiB);
-         ASSERT_TRUE(a.SendAll(4 * kMiB, kMiB));
+         Body going(budget, folder, "g", 6 * kMiB), filler(budget, folder, "f", 5 * kMiB);
+         ASSERT_TRUE(going.SendAll(4 * kMiB, kMiB));
+         ASSERT_TRUE(filler.Send(5 * kMiB));
+         ASSERT_TRUE(going.RefusedAndStays(kMiB));
+         Body a(budget, folder, "a", 2 * kMiB);
          const auto start = Clock::now();
          std::thread sender([&] { EXPECT_TRUE(a.SendAll(2 * kMiB, kMiB)); });
          EXPECT_TRUE(WaitersReach(budget, 1));
          EXPECT_EQ(budget.PendingBytes(), 0u);  // the waiting piece holds no room
-         holder.reset();
+         going.Go();
          sender.join();
          EXPECT_LT(Clock::now() - start, kLong);
          EXPECT_EQ(a.refusal, "");
          // Its room moves with it and is given back once.
          TemporaryFolderBudget::Reservation moved = std::move(a.Room());
-         EXPECT_EQ(budget.AnnouncedFrom("a"), 6 * kMiB);
+         EXPECT_EQ(budget.AnnouncedFrom("a"), 2 * kMiB);
          moved.Release();
          EXPECT_EQ(budget.AnnouncedFrom("a"), 0u);
        }},
-      {"a waiter gives up after the bound when the holder is silent",
+      {"a waiter gives up after the bound when the refused body does not go",
        std::chrono::milliseconds(100),
        [](TemporaryFolderBudget& budget, FakeFolder& folder) {
-         Body holder(budget, folder, "h", 6 * kMiB);
-         ASSERT_TRUE(holder.SendAll(5 * kMiB, kMiB));  // and sends nothing more
-         Body a(budget, folder, "a", 5 * kMiB);
+         Body going(budget, folder, "g", 6 * kMiB), filler(budget, folder, "f", 5 * kMiB);
+         ASSERT_TRUE(going.SendAll(4 * kMiB, kMiB));
+         ASSERT_TRUE(filler.Send(5 * kMiB));
+         ASSERT_TRUE(going.RefusedAndStays(kMiB));
+         Body a(budget, folder, "a", 2 * kMiB);
          const auto start = Clock::now();
-         EXPECT_FALSE(a.SendAll(5 * kMiB, kMiB));
+         EXPECT_FALSE(a.Send(kMiB));
          EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
          EXPECT_EQ(a.refusal,
                    "Cannot take the request body in the temporary folder \"/t\": 1048576 bytes "
                    "are free there, 0 bytes are held for other bodies on their way, 1048576 "
-                   "bytes are needed for the next 1048576 of this body after 4194304 of 5242880 "
+                   "bytes are needed for the next 1048576 of this body after 0 of 2097152 "
                    "announced, and 1048576 bytes must stay free");
-         EXPECT_TRUE(holder.Send(kMiB));  // the room the waiter had came back
        }},
-      {"every holder waits: the one with the most still to come gives way", kLong,
+      {"the refused body went and pieces still wait: the most still to come gives way", kLong,
        [](TemporaryFolderBudget& budget, FakeFolder& folder) {
+         Body going(budget, folder, "g", 2 * kMiB);
          Body more(budget, folder, "m", 8 * kMiB), less(budget, folder, "l", 6 * kMiB);
-         ASSERT_TRUE(more.SendAll(4 * kMiB + kMiB / 2, kMiB / 2));
-         ASSERT_TRUE(less.SendAll(4 * kMiB + kMiB / 2, kMiB / 2));
+         ASSERT_TRUE(going.Send(kMiB));
+         ASSERT_TRUE(more.SendAll(4 * kMiB, kMiB));
+         ASSERT_TRUE(less.SendAll(4 * kMiB, kMiB));
+         ASSERT_TRUE(going.RefusedAndStays(kMiB));
          const auto start = Clock::now();
-         std::thread waiting([&] { EXPECT_FALSE(more.Send(kMiB / 2)); });
-         EXPECT_TRUE(WaitersReach(budget, 1));
-         EXPECT_TRUE(less.SendAll(kMiB + kMiB / 2, kMiB / 2));
-         waiting.join();
+         std::thread moreWaits([&] { EXPECT_FALSE(more.Send(2 * kMiB)); });
+         std::thread lessWaits([&] { EXPECT_TRUE(less.Send(2 * kMiB)); });
+         EXPECT_TRUE(WaitersReach(budget, 2));
+         going.Go();  // 1 MiB comes back: too little for either
+         moreWaits.join();
+         lessWaits.join();
          EXPECT_LT(Clock::now() - start, kLong);
-         EXPECT_NE(more.refusal.find("after 4718592 of 8388608 announced"), std::string::npos)
+         EXPECT_NE(more.refusal.find("after 4194304 of 8388608 announced"), std::string::npos)
              << more.refusal;
          EXPECT_EQ(less.refusal, "");
        }},
       {"a waiter that holds nothing is never the one to give way", kLong,
        [](TemporaryFolderBudget& budget, FakeFolder& folder) {
-         Body first(budget, folder, "f", 6 * kMiB), second(budget, folder, "s", 6 * kMiB);
-         ASSERT_TRUE(first.SendAll(4 * kMiB, kMiB));
-         ASSERT_TRUE(second.SendAll(4 * kMiB, kMiB));
+         Body going(budget, folder, "g", 2 * kMiB), filler(budget, folder, "f", 4 * kMiB);
+         Body holder(budget, folder, "h", 6 * kMiB);
+         ASSERT_TRUE(going.Send(kMiB));
+         ASSERT_TRUE(filler.Send(4 * kMiB));
+         ASSERT_TRUE(holder.SendAll(4 * kMiB, kMiB));
+         ASSERT_TRUE(going.RefusedAndStays(kMiB));
          Body empty(budget, folder, "e", 8 * kMiB);  // the most to come, and nothing held
          std::thread emptyWaits([&] { EXPECT_TRUE(empty.Send(2 * kMiB)); });
-         EXPECT_TRUE(WaitersReach(budget, 1));
-         std::thread firstWaits([&] { EXPECT_FALSE(first.Send(2 * kMiB)); });
+         std::thread holderWaits([&] { EXPECT_FALSE(holder.Send(2 * kMiB)); });
          EXPECT_TRUE(WaitersReach(budget, 2));
-         // Now both holders wait: of the two, with as much to come, the first that waited
-         // gives way, and its room goes to the pieces that waited, in their order.
-         EXPECT_TRUE(second.Send(2 * kMiB));
+         going.Go();
          emptyWaits.join();
-         firstWaits.join();
-         EXPECT_NE(first.refusal.find("after 4194304 of 6291456 announced"), std::string::npos)
-             << first.refusal;
+         holderWaits.join();
+         EXPECT_NE(holder.refusal.find("after 4194304 of 6291456 announced"), std::string::npos)
+             << holder.refusal;
          EXPECT_EQ(empty.refusal, "");
-         EXPECT_EQ(second.refusal, "");
        }},
   };
   for (const Row& row : rows) {
@@ -501,7 +531,7 @@ TEST(TemporaryFolderBudget, APieceThatDoesNotFitWaitsOnlyForRoomThatCanComeBack)
 }
 
 // Bodies sent equally fast, one piece each in turn, run short of room in the same round:
-// then every one that holds room waits, one gives way, and the others go on; as many finish
+// the first that is short gives way, the others wait for its room and go on; as many finish
 // as fit together. No piece waits for the bound.
 TEST(TemporaryFolderBudget, BodiesShortOfRoomTogetherLeaveTheRoomToThoseThatCanFinish) {
   struct Row {
