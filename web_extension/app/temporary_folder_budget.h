@@ -30,7 +30,7 @@ inline constexpr uint64_t kMostKeptFreeBytes = uint64_t{1} << 30;  // 1 GiB
 inline constexpr uint64_t kKeptFreeShareDivisor = 10;              // 10% of the file system
 // The bodies on their way from one address announce at most this much together.
 inline constexpr uint64_t kAddressBodyBytes = uint64_t{256} << 20;
-// How long a piece that does not fit waits at most for room that other bodies give back.
+// How long a piece that does not fit waits at most for the room of a refused body to come back.
 inline constexpr std::chrono::milliseconds kLongestRoomWait{2000};
 
 // The file system of a folder: what an unprivileged writer may still use, its size, and the
