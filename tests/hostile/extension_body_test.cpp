@@ -656,4 +656,72 @@ TEST_F(BodiesInASmallFileSystem, TheBodiesOnTheirWayFromOneAddressHoldAtMost256M
   EXPECT_EQ(site.CheckServerSound(), "");
 }
 
+// Uploads from addresses of their own that each fit a 16 MiB folder alone but not all
+// together, sent equally fast (256 KiB to each in turn, each client from a thread of its own,
+// since a client whose body waits for room blocks in its send): when the room runs out they
+// do not all fail. In every run at least one is saved whole, every other gets the
+// folder-full page, no unnamed file is left, and the server stays sound.
+TEST_F(BodiesInASmallFileSystem, BodiesShortOfRoomAtOnceLeaveItToOneThatCanFinish) {
+  if (std::string why = Mount(16u << 20); !why.empty()) GTEST_SKIP() << why;
+  ASSERT_TRUE(site.Start("MorvenWebDev_App01.dll")) << site.Server().Output();
+  constexpr uint64_t kKept = 1677721;  // a tenth of 16 MiB
+  constexpr std::size_t kRound = 256u << 10;
+  constexpr int kRuns = 5;
+  struct Row {
+    int clients;
+    std::size_t size;
+  } rows[] = {{3, 10u << 20}, {4, 7u << 20}};
+  for (const Row& row : rows) {
+    for (int run = 0; run < kRuns; ++run) {
+      const std::string label = std::to_string(row.clients) + "x" + std::to_string(row.size >> 20) +
+                                "-" + std::to_string(run) + "-";
+      SCOPED_TRACE(label);
+      std::vector<std::string> data, requests, answers(row.clients);
+      std::vector<HeldConnection> clients;
+      for (int i = 0; i < row.clients; ++i) {
+        data.push_back(FileData(row.size, static_cast<uint32_t>(100 * run + i)));
+        requests.push_back(UploadPost(prefix + label + std::to_string(i), data.back()));
+        clients.emplace_back(site.Port(), hostile::HeldOptions{hostile::NextSourceAddress()});
+      }
+      std::vector<std::atomic<bool>> answered(row.clients);
+      std::barrier round(row.clients);
+      std::vector<std::thread> threads;
+      for (int i = 0; i < row.clients; ++i) {
+        threads.emplace_back([&, i] {
+          const std::string& request = requests[i];
+          // A body refused on its way has its answer already: its client sends no more.
+          for (std::size_t at = 0; at < request.size() && !answered[i]; at += kRound) {
+            if (!clients[i].Send(request.substr(at, kRound))) break;
+            round.arrive_and_wait();
+          }
+          round.arrive_and_drop();
+        });
+        threads.emplace_back([&, i] {
+          std::string& kept = answers[i];
+          if (clients[i].ReadAtLeast(1, std::chrono::seconds(60), &kept) > 0) answered[i] = true;
+          // A saved upload's page ends where the server closes; the exception page is read
+          // to its end, however long the server drains what its client sent.
+          while (!kept.ends_with("</html>\r\n") &&
+                 clients[i].ReadAtLeast(1, std::chrono::seconds(30), &kept) > 0) {
+          }
+        });
+      }
+      for (std::thread& thread : threads) thread.join();
+      int saved = 0;
+      for (int i = 0; i < row.clients; ++i) {
+        SCOPED_TRACE(i);
+        if (FolderFullOf(answers[i], folder, kKept)) continue;
+        EXPECT_EQ(PageIdOf(RawReply{true, true, answers[i]}), "MainPage");
+        EXPECT_TRUE(zeviq_test::ReadFile(Saved(prefix + label + std::to_string(i))) == data[i]);
+        ++saved;
+      }
+      EXPECT_GE(saved, 1);
+      clients.clear();
+      EXPECT_TRUE(zeviq_test::WaitFor([&] { return Unnamed().empty(); }));
+      EXPECT_EQ(site.CheckServerSound(), "");
+      for (int i = 0; i < row.clients; ++i) fs::remove(Saved(prefix + label + std::to_string(i)));
+    }
+  }
+}
+
 }  // namespace

@@ -5,8 +5,18 @@
 // other bodies have taken but not yet written: a client that announced much and sent little
 // holds little of the folder. The bodies of one client address together may announce no more
 // than a fixed bound, so that one client's bodies cannot grow to take the room of all others.
+//
+// When the room runs out, the bodies short of room at the same moment must not all fail,
+// although giving way to one would let another finish: a piece that does not fit waits, a
+// short while at most, for the room of a body that was refused and is going, and when no
+// body is going any more and pieces still wait, the one with the most still to come gives
+// way. A piece never waits for a body still on its way, which takes more room rather than
+// less, nor for one that has all its bytes, whose room comes back only once its request has
+// been answered.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +30,8 @@ inline constexpr uint64_t kMostKeptFreeBytes = uint64_t{1} << 30;  // 1 GiB
 inline constexpr uint64_t kKeptFreeShareDivisor = 10;              // 10% of the file system
 // The bodies on their way from one address announce at most this much together.
 inline constexpr uint64_t kAddressBodyBytes = uint64_t{256} << 20;
+// How long a piece that does not fit waits at most for the room of a refused body to come back.
+inline constexpr std::chrono::milliseconds kLongestRoomWait{2000};
 
 // The file system of a folder: what an unprivileged writer may still use, its size, and the
 // block in which it hands out room (0: byte by byte).
@@ -46,7 +58,8 @@ bool AddressTakes(uint64_t addressAnnounced, uint64_t announced);
 FolderSpace ReadFolderSpace(const std::string& folder);
 
 // The count of the bodies on their way, for one loaded library. Every count is taken and
-// given back under one lock, held only for the count and one statvfs call.
+// given back under one lock, held only for the count and the statvfs calls of one decision;
+// a piece that waits for room waits on the budget's condition variable, not holding it.
 class TemporaryFolderBudget {
  public:
   using SpaceReader = std::function<FolderSpace(const std::string& folder)>;
@@ -64,8 +77,11 @@ class TemporaryFolderBudget {
     Reservation& operator=(const Reservation&) = delete;
 
     // Takes room in the folder for the next bytes of the body, right before they are
-    // written; room taken before and not written is given back first. An Exception naming
-    // the folder and its figures when they do not fit; the body then holds no room there.
+    // written; room taken before and not written is given back first. Bytes that do not fit
+    // while refused bodies are going, and that would fit if all other bodies went, wait for
+    // their room, at most the budget's bound. An Exception naming the folder and its figures
+    // when they do not fit (at once, after the wait, or when this body gives way); the body
+    // then holds no room there beyond its written bytes, and counts as going until it goes.
     void Take(uint64_t bytes);
     // Bytes of the body that now lie in the folder: from here the free space counts them.
     void Written(uint64_t bytes);
@@ -79,11 +95,15 @@ class TemporaryFolderBudget {
     std::string address_;
     uint64_t announced_ = 0;
     uint64_t written_ = 0;
-    uint64_t piece_ = 0;  // bytes of the piece taken and not yet written
-    uint64_t held_ = 0;   // the folder's room taken for them
+    uint64_t piece_ = 0;   // bytes of the piece taken and not yet written
+    uint64_t held_ = 0;    // the folder's room taken for them
+    uint64_t stored_ = 0;  // the room counted for the written bytes, which lie in the folder
+    bool going_ = false;   // refused while holding room: counted among the bodies going
   };
 
-  explicit TemporaryFolderBudget(SpaceReader spaceOf = ReadFolderSpace);
+  // roomWait bounds how long a piece waits for room given back.
+  explicit TemporaryFolderBudget(SpaceReader spaceOf = ReadFolderSpace,
+                                 std::chrono::milliseconds roomWait = kLongestRoomWait);
   TemporaryFolderBudget(const TemporaryFolderBudget&) = delete;
   TemporaryFolderBudget& operator=(const TemporaryFolderBudget&) = delete;
 
@@ -98,17 +118,43 @@ class TemporaryFolderBudget {
   uint64_t AnnouncedFrom(const std::string& address) const;
   // For tests: the number of addresses with bodies on their way.
   std::size_t AddressCount() const;
+  // For tests: the number of pieces that wait for room.
+  std::size_t WaitingCount() const;
 
  private:
+  struct Waiter;
+  using Lock = std::unique_lock<std::mutex>;
+
   void Count(const std::string& address, uint64_t announced);
   // Gives back heldBefore and takes the room for bytes more of body; the room taken.
-  uint64_t TakeStep(const Reservation& body, uint64_t heldBefore, uint64_t bytes);
+  uint64_t TakeStep(Reservation& body, uint64_t heldBefore, uint64_t bytes);
+  // Waits, with the lock held on entry and exit, until the piece of me is given its room
+  // (returned) or refused (an Exception).
+  uint64_t WaitForRoom(Lock& lock, Reservation& body, Waiter& me);
+  // Gives room to the waiting pieces that now fit, in the order they came; when pieces
+  // still wait and no body is going, has the waiting one with most still to come give way.
+  void DecideWaiters();
+  // Takes the room of the waiting piece of w when it fits the folder now.
+  bool Grant(Waiter& w, const FolderSpace& space);
+  void Link(Waiter& w);
+  void Unlink(Waiter& w);
+  // Refuses the piece of me; a body that holds room counts as going until it goes.
+  [[noreturn]] void Refuse(Reservation& body, const Waiter& me, const FolderSpace& space);
   void GiveRoom(uint64_t room);
-  void Give(const std::string& address, uint64_t announced, uint64_t held);
+  void Give(const std::string& address, uint64_t announced, uint64_t held, uint64_t stored,
+            bool going);
 
   SpaceReader spaceOf_;
+  std::chrono::milliseconds roomWait_;
   mutable std::mutex lock_;
+  std::condition_variable roomCameBack_;
   uint64_t pending_ = 0;
+  uint64_t stored_ = 0;            // the room of the written bytes of all bodies on their way
+  std::size_t going_ = 0;          // refused bodies that hold room and have not yet gone
+  Waiter* firstWaiter_ = nullptr;  // the waiting pieces, in the order they came
+  Waiter* lastWaiter_ = nullptr;
+  std::size_t waiting_ = 0;
+  bool changed_ = false;  // room came back or a piece began to wait since the last decision
   // Ordered by address text, so any addresses cost the same; an entry goes when its bodies
   // have gone, so its size follows the bodies on their way.
   std::map<std::string, uint64_t> byAddress_;

@@ -1,16 +1,21 @@
 // The room of the request bodies on their way in the temporary folder: the free space that
 // must stay, the bound of one address, and the count of reservations, whose pieces take the
-// folder's room one check at a time and which give their room back when they go.
+// folder's room one check at a time and which give their room back when they go; a piece that
+// does not fit waits a bounded time for room other bodies give back, and when every body
+// holding room waits, the one with the most still to come gives way.
 #include "web_extension/app/temporary_folder_budget.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <barrier>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/base/exceptions.h"
+#include "zeviq_test_support.h"
 
 namespace {
 
@@ -305,6 +310,266 @@ TEST(TemporaryFolderBudget, TheSpaceOfAFolderComesFromItsFileSystem) {
     EXPECT_EQ(e.Message(),
               "Cannot read the free space of the temporary folder \"/no/such/folder\". No such "
               "file or directory");
+  }
+}
+
+// A file system of a chosen size whose used bytes the bodies of a test write and remove, as
+// a tmpfs counts them: what it has free follows the bodies' files.
+class FakeFolder {
+ public:
+  explicit FakeFolder(uint64_t size) : size_(size) {}
+  TemporaryFolderBudget::SpaceReader Reader() {
+    return [this](const std::string&) {
+      const uint64_t used = used_;
+      return FolderSpace{size_ - used, size_, 0};
+    };
+  }
+  std::atomic<uint64_t> used_{0};
+
+ private:
+  const uint64_t size_;
+};
+
+// A body on its way as the library keeps one: each piece takes its room, then lies in the
+// folder, and a body that goes removes its file before it gives its room back.
+class Body {
+ public:
+  Body(TemporaryFolderBudget& budget, FakeFolder& folder, const std::string& address,
+       uint64_t announced)
+      : folder_(folder), room_(budget.Reserve("/t", address, announced)) {}
+  ~Body() { Go(); }
+  // Sends bytes in one piece; false when the piece is refused, and the body has gone then.
+  bool Send(uint64_t bytes) {
+    try {
+      room_.Take(bytes);
+    } catch (const platform::Exception& e) {
+      refusal = e.Message();
+      Go();
+      return false;
+    }
+    folder_.used_ += bytes;
+    written_ += bytes;
+    room_.Written(bytes);
+    return true;
+  }
+  // A piece that must be refused at once; the body has not gone yet, as a refused body
+  // whose file is still being removed. False when the piece was taken.
+  bool RefusedAndStays(uint64_t bytes) {
+    try {
+      room_.Take(bytes);
+    } catch (const platform::Exception& e) {
+      refusal = e.Message();
+      return true;
+    }
+    return false;
+  }
+  // Sends pieces of piece bytes until count bytes are sent or one is refused.
+  bool SendAll(uint64_t count, uint64_t piece) {
+    for (uint64_t sent = 0; sent < count; sent += piece)
+      if (!Send(std::min(piece, count - sent))) return false;
+    return true;
+  }
+  void Go() {
+    folder_.used_ -= std::exchange(written_, 0);
+    room_.Release();
+  }
+  TemporaryFolderBudget::Reservation& Room() { return room_; }
+
+  std::string refusal;
+
+ private:
+  FakeFolder& folder_;
+  TemporaryFolderBudget::Reservation room_;
+  uint64_t written_ = 0;
+};
+
+using Clock = std::chrono::steady_clock;
+// A bound on waiting for room longer than any test takes: what such a test shows comes from
+// the other bodies, never from the bound.
+constexpr std::chrono::seconds kLong{30};
+
+// Waits until the budget has count pieces waiting for room.
+bool WaitersReach(const TemporaryFolderBudget& budget, std::size_t count) {
+  return zeviq_test::WaitFor([&] { return budget.WaitingCount() == count; });
+}
+
+// A 10 MiB file system keeps 1 MiB free: 9 MiB are the bodies' room. A piece that does not
+// fit is refused at once unless a refused body is going (its room is about to come back) and
+// its own body would fit if all others went; else it waits for that room, until the bound;
+// and when no body is going any more and pieces still wait, the one whose body holds room
+// and has the most still to come gives way.
+TEST(TemporaryFolderBudget, APieceThatDoesNotFitWaitsOnlyForRoomAboutToComeBack) {
+  struct Row {
+    const char* why;
+    std::chrono::milliseconds bound;
+    void (*path)(TemporaryFolderBudget& budget, FakeFolder& folder);
+  } rows[] = {
+      {"no other body: refused at once", kLong,
+       [](TemporaryFolderBudget& budget, FakeFolder& folder) {
+         Body a(budget, folder, "a", 10 * kMiB);
+         const auto start = Clock::now();
+         EXPECT_TRUE(a.SendAll(9 * kMiB, kMiB));
+         EXPECT_FALSE(a.Send(kMiB));
+         EXPECT_LT(Clock::now() - start, kLong);
+         EXPECT_EQ(a.refusal,
+                   "Cannot take the request body in the temporary folder \"/t\": 1048576 bytes "
+                   "are free there, 0 bytes are held for other bodies on their way, 1048576 "
+                   "bytes are needed for the next 1048576 of this body after 9437184 of "
+                   "10485760 announced, and 1048576 bytes must stay free");
+       }},
+      {"another body holds room, but none is going: refused at once", kLong,
+       [](TemporaryFolderBudget& budget, FakeFolder& folder) {
+         Body holder(budget, folder, "h", 6 * kMiB);
+         ASSERT_TRUE(holder.SendAll(5 * kMiB, kMiB));  // and sends nothing more for now
+         Body a(budget, folder, "a", 5 * kMiB);
+         const auto start = Clock::now();
+         EXPECT_FALSE(a.SendAll(5 * kMiB, kMiB));
+         EXPECT_LT(Clock::now() - start, kLong);
+         EXPECT_NE(a.refusal.find("after 4194304 of 5242880 announced"), std::string::npos);
+         EXPECT_TRUE(holder.Send(kMiB));
+       }},
+      {"a body that would not fit even if all others went: refused at once", kLong,
+       [](TemporaryFolderBudget& budget, FakeFolder& folder) {
+         Body going(budget, folder, "g", 3 * kMiB), filler(budget, folder, "f", 8 * kMiB);
+         ASSERT_TRUE(going.Send(kMiB));
+         ASSERT_TRUE(filler.Send(8 * kMiB));
+         ASSERT_TRUE(going.RefusedAndStays(kMiB));
+         Body a(budget, folder, "a", 10 * kMiB);
+         const auto start = Clock::now();
+         EXPECT_FALSE(a.Send(kMiB));
+         EXPECT_LT(Clock::now() - start, kLong);
+         EXPECT_EQ(budget.WaitingCount(), 0u);
+       }},
+      {"a waiting piece is taken as soon as the refused body goes", kLong,
+       [](TemporaryFolderBudget& budget, FakeFolder& folder) {
+         Body going(budget, folder, "g", 6 * kMiB), filler(budget, folder, "f", 5 * kMiB);
+         ASSERT_TRUE(going.SendAll(4 * kMiB, kMiB));
+         ASSERT_TRUE(filler.Send(5 * kMiB));
+         ASSERT_TRUE(going.RefusedAndStays(kMiB));
+         Body a(budget, folder, "a", 2 * kMiB);
+         const auto start = Clock::now();
+         std::thread sender([&] { EXPECT_TRUE(a.SendAll(2 * kMiB, kMiB)); });
+         EXPECT_TRUE(WaitersReach(budget, 1));
+         EXPECT_EQ(budget.PendingBytes(), 0u);  // the waiting piece holds no room
+         going.Go();
+         sender.join();
+         EXPECT_LT(Clock::now() - start, kLong);
+         EXPECT_EQ(a.refusal, "");
+         // Its room moves with it and is given back once.
+         TemporaryFolderBudget::Reservation moved = std::move(a.Room());
+         EXPECT_EQ(budget.AnnouncedFrom("a"), 2 * kMiB);
+         moved.Release();
+         EXPECT_EQ(budget.AnnouncedFrom("a"), 0u);
+       }},
+      {"a waiter gives up after the bound when the refused body does not go",
+       std::chrono::milliseconds(100),
+       [](TemporaryFolderBudget& budget, FakeFolder& folder) {
+         Body going(budget, folder, "g", 6 * kMiB), filler(budget, folder, "f", 5 * kMiB);
+         ASSERT_TRUE(going.SendAll(4 * kMiB, kMiB));
+         ASSERT_TRUE(filler.Send(5 * kMiB));
+         ASSERT_TRUE(going.RefusedAndStays(kMiB));
+         Body a(budget, folder, "a", 2 * kMiB);
+         const auto start = Clock::now();
+         EXPECT_FALSE(a.Send(kMiB));
+         EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(100));
+         EXPECT_EQ(a.refusal,
+                   "Cannot take the request body in the temporary folder \"/t\": 1048576 bytes "
+                   "are free there, 0 bytes are held for other bodies on their way, 1048576 "
+                   "bytes are needed for the next 1048576 of this body after 0 of 2097152 "
+                   "announced, and 1048576 bytes must stay free");
+       }},
+      {"the refused body went and pieces still wait: the most still to come gives way", kLong,
+       [](TemporaryFolderBudget& budget, FakeFolder& folder) {
+         Body going(budget, folder, "g", 2 * kMiB);
+         Body more(budget, folder, "m", 8 * kMiB), less(budget, folder, "l", 6 * kMiB);
+         ASSERT_TRUE(going.Send(kMiB));
+         ASSERT_TRUE(more.SendAll(4 * kMiB, kMiB));
+         ASSERT_TRUE(less.SendAll(4 * kMiB, kMiB));
+         ASSERT_TRUE(going.RefusedAndStays(kMiB));
+         const auto start = Clock::now();
+         std::thread moreWaits([&] { EXPECT_FALSE(more.Send(2 * kMiB)); });
+         std::thread lessWaits([&] { EXPECT_TRUE(less.Send(2 * kMiB)); });
+         EXPECT_TRUE(WaitersReach(budget, 2));
+         going.Go();  // 1 MiB comes back: too little for either
+         moreWaits.join();
+         lessWaits.join();
+         EXPECT_LT(Clock::now() - start, kLong);
+         EXPECT_NE(more.refusal.find("after 4194304 of 8388608 announced"), std::string::npos)
+             << more.refusal;
+         EXPECT_EQ(less.refusal, "");
+       }},
+      {"a waiter that holds nothing is never the one to give way", kLong,
+       [](TemporaryFolderBudget& budget, FakeFolder& folder) {
+         Body going(budget, folder, "g", 2 * kMiB), filler(budget, folder, "f", 4 * kMiB);
+         Body holder(budget, folder, "h", 6 * kMiB);
+         ASSERT_TRUE(going.Send(kMiB));
+         ASSERT_TRUE(filler.Send(4 * kMiB));
+         ASSERT_TRUE(holder.SendAll(4 * kMiB, kMiB));
+         ASSERT_TRUE(going.RefusedAndStays(kMiB));
+         Body empty(budget, folder, "e", 8 * kMiB);  // the most to come, and nothing held
+         std::thread emptyWaits([&] { EXPECT_TRUE(empty.Send(2 * kMiB)); });
+         std::thread holderWaits([&] { EXPECT_FALSE(holder.Send(2 * kMiB)); });
+         EXPECT_TRUE(WaitersReach(budget, 2));
+         going.Go();
+         emptyWaits.join();
+         holderWaits.join();
+         EXPECT_NE(holder.refusal.find("after 4194304 of 6291456 announced"), std::string::npos)
+             << holder.refusal;
+         EXPECT_EQ(empty.refusal, "");
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    FakeFolder folder(10 * kMiB);
+    TemporaryFolderBudget budget(folder.Reader(), row.bound);
+    row.path(budget, folder);
+    EXPECT_EQ(budget.WaitingCount(), 0u);
+    EXPECT_EQ(budget.PendingBytes(), 0u);
+    EXPECT_EQ(budget.AddressCount(), 0u);
+    EXPECT_EQ(folder.used_, 0u);
+  }
+}
+
+// Bodies sent equally fast, one piece each in turn, run short of room in the same round:
+// the first that is short gives way, the others wait for its room and go on; as many finish
+// as fit together. No piece waits for the bound.
+TEST(TemporaryFolderBudget, BodiesShortOfRoomTogetherLeaveTheRoomToThoseThatCanFinish) {
+  struct Row {
+    int bodies;
+    uint64_t size;
+    int saved;
+  } rows[] = {{2, 5 * kMiB, 1}, {3, 4 * kMiB, 2}, {4, 3 * kMiB, 3}};
+  constexpr uint64_t kPiece = kMiB / 4;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.bodies) + " bodies of " + std::to_string(row.size));
+    FakeFolder folder(10 * kMiB);
+    TemporaryFolderBudget budget(folder.Reader(), kLong);
+    std::barrier round(row.bodies);
+    std::atomic<int> saved{0};
+    std::vector<std::thread> threads;
+    const auto start = Clock::now();
+    for (int i = 0; i < row.bodies; ++i) {
+      threads.emplace_back([&, i] {
+        Body body(budget, folder, "10.0.0." + std::to_string(i), row.size);
+        for (uint64_t sent = 0; sent < row.size; sent += kPiece) {
+          if (!body.Send(kPiece)) {
+            EXPECT_NE(body.refusal.find("Cannot take the request body"), std::string::npos);
+            round.arrive_and_drop();
+            return;
+          }
+          round.arrive_and_wait();
+        }
+        ++saved;
+        round.arrive_and_drop();
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_LT(Clock::now() - start, kLong);
+    EXPECT_EQ(saved, row.saved);
+    EXPECT_EQ(budget.WaitingCount(), 0u);
+    EXPECT_EQ(budget.PendingBytes(), 0u);
+    EXPECT_EQ(budget.AddressCount(), 0u);
+    EXPECT_EQ(folder.used_, 0u);
   }
 }
 
