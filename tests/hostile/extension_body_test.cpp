@@ -41,10 +41,12 @@ namespace fs = std::filesystem;
 using hostile::HeldConnection;
 using hostile::HostileSite;
 using hostile::ResidentKiB;
-using zeviq_test::SmallFileSystem;
 using hostile::UnnamedFileSizes;
+using zeviq_test::ExceptionPage;
+using zeviq_test::FileData;
 using zeviq_test::RawClientOptions;
 using zeviq_test::RawReply;
+using zeviq_test::SmallFileSystem;
 
 std::vector<std::string> TasksOf(pid_t pid) {
   std::vector<std::string> tasks;
@@ -72,13 +74,7 @@ bool AThreadReceives(pid_t pid, unsigned long size) {
 }
 
 // The id of the page an answer carries, or the whole answer when it carries no page.
-std::string PageIdOf(const RawReply& reply) {
-  const std::string head = "\r\n\r\n<HTML id=\"";
-  std::size_t at = reply.bytes.find(head);
-  if (at == std::string::npos) return reply.bytes;
-  at += head.size();
-  return reply.bytes.substr(at, reply.bytes.find('"', at) - at);
-}
+std::string PageIdOf(const RawReply& reply) { return zeviq_test::PageIdOf(reply.bytes); }
 
 // A POST of the main page; contentLength is the whole header line.
 std::string Post(const std::string& contentLength, const std::string& headers,
@@ -104,25 +100,12 @@ RawReply From(const HostileSite& site, const std::string& request, bool halfClos
 // A multipart post of one file part to the main page.
 std::string UploadPost(const std::string& fileName, const std::string& data,
                        const std::string& moreParts = "") {
-  std::string body =
-      moreParts + "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"" + fileName +
-      "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + data + "\r\n--XyZ--\r\n";
+  std::string body = zeviq_test::UploadBody(fileName, data, moreParts);
   return Post(ContentLength(body.size()), "Content-Type: multipart/form-data; boundary=XyZ\r\n",
               body);
 }
 
 std::size_t HeadLength(const std::string& request) { return request.find("\r\n\r\n") + 4; }
-
-// Bytes of a file that differ from one seed to the next and from one place to the next.
-std::string FileData(std::size_t size, uint32_t seed) {
-  std::string data(size, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (char& c : data) {
-    x = x * 1664525u + 1013904223u;
-    c = static_cast<char>(x >> 24);
-  }
-  return data;
-}
 
 // A text file of lines that end in CR LF, different from one seed to the next.
 std::string TextData(std::size_t size, uint32_t seed) {
@@ -132,12 +115,6 @@ std::string TextData(std::size_t size, uint32_t seed) {
     text[i] = i % 64 == 62 ? '\r' : i % 64 == 63 ? '\n' : static_cast<char>('a' + letter);
   }
   return text;
-}
-
-std::string ExceptionPage(const std::string& message) {
-  return "HTTP/1.0 200 OK\r\n\r\n<html>\r\n   <head>\r\n      <title>ISAPI   ERROR</title>\r\n"
-         "      <body>\r\n         <h2>Exception:" +
-         message + "</h2>\r\n      </body>\r\n   </head>\r\n</html>\r\n";
 }
 
 class ExtensionBody : public testing::Test {

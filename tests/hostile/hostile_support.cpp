@@ -431,19 +431,4 @@ std::string HostileSite::CheckServerSound() {
   return {};
 }
 
-std::vector<std::uintmax_t> UnnamedFileSizes(pid_t pid, const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::vector<std::uintmax_t> sizes;
-  std::error_code error;
-  fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error);
-  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-    std::error_code gone;  // a descriptor may close while it is looked at
-    std::string target = fs::read_symlink(it->path(), gone).string();
-    if (gone || target.rfind(folder + "/", 0) != 0 || !target.ends_with(" (deleted)")) continue;
-    std::uintmax_t size = fs::file_size(it->path(), gone);
-    if (!gone) sizes.push_back(size);
-  }
-  return sizes;
-}
-
 }  // namespace hostile

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "extension_answers.h"
 #include "zeviq_test_support.h"
 
 namespace hostile {
@@ -122,8 +123,7 @@ class HostileSite {
   ProcessCounts baseline_;
 };
 
-// The files the process holds open in folder that have no name there any more, by size.
-std::vector<std::uintmax_t> UnnamedFileSizes(pid_t pid, const std::string& folder);
+using zeviq_test::UnnamedFileSizes;
 
 // The next source address of a row: 127.0.1.1, 127.0.1.2, ... (never 127.0.0.1, the address
 // of the normal requests).

@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using hostile::HeldConnection;
 using hostile::HostileSite;
+using zeviq_test::ExceptionPage;
+using zeviq_test::FileData;
+using zeviq_test::PageIdOf;
 using zeviq_test::RawClientOptions;
 using zeviq_test::RawReply;
 
@@ -29,40 +32,13 @@ using zeviq_test::RawReply;
 constexpr std::chrono::seconds kBodySilence{60};
 constexpr std::chrono::seconds kMargin{15};
 
-std::string ExceptionPage(const std::string& message) {
-  return "HTTP/1.0 200 OK\r\n\r\n<html>\r\n   <head>\r\n      <title>ISAPI   ERROR</title>\r\n"
-         "      <body>\r\n         <h2>Exception:" +
-         message + "</h2>\r\n      </body>\r\n   </head>\r\n</html>\r\n";
-}
-
-std::string PageIdOf(const std::string& answer) {
-  const std::string head = "\r\n\r\n<HTML id=\"";
-  std::size_t at = answer.find(head);
-  if (at == std::string::npos) return answer;
-  at += head.size();
-  return answer.substr(at, answer.find('"', at) - at);
-}
-
 std::string Post(std::size_t contentLength, const std::string& headers, const std::string& body) {
   return "POST / HTTP/1.0\r\n" + headers + "Content-Length: " + std::to_string(contentLength) +
          "\r\n\r\n" + body;
 }
 
 std::string UploadPost(const std::string& fileName, const std::string& data) {
-  std::string body = "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"" + fileName +
-                     "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + data +
-                     "\r\n--XyZ--\r\n";
-  return Post(body.size(), "Content-Type: multipart/form-data; boundary=XyZ\r\n", body);
-}
-
-std::string FileData(std::size_t size, uint32_t seed) {
-  std::string data(size, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (char& c : data) {
-    x = x * 1664525u + 1013904223u;
-    c = static_cast<char>(x >> 24);
-  }
-  return data;
+  return zeviq_test::UploadPostTo("/", fileName, data);
 }
 
 RawReply FromAnotherAddress(const HostileSite& site, const std::string& request) {

@@ -631,9 +631,7 @@ class UploadOnASmallDisk : public testing::Test {
                             {{"f", data, std::string("C:\\dir\\report.bin")}, {"z", "9"}});
   }
   static std::string SaveFailedPage(const std::string& reason) {
-    return "HTTP/1.0 200 OK\r\n\r\n<html>\r\n   <head>\r\n      <title>ISAPI   ERROR</title>\r\n"
-           "      <body>\r\n         <h2>Exception:Cannot save the upload \"report.bin\": " +
-           reason + "</h2>\r\n      </body>\r\n   </head>\r\n</html>\r\n";
+    return zeviq_test::ExceptionPage("Cannot save the upload \"report.bin\": " + reason);
   }
   std::set<std::string> Entries() const {
     std::set<std::string> names;

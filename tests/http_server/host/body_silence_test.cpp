@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "build_config.h"
+#include "extension_answers.h"
 #include "in_process_server.h"
 
 #ifndef EXTENSION_LIBRARY
@@ -22,46 +23,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+using zeviq_test::ExceptionPage;
+using zeviq_test::FileData;
+using zeviq_test::PageIdOf;
 
 constexpr milliseconds kSilence{1000};
 
-// The exception page of the library for a failure with this message.
-std::string ExceptionPage(const std::string& message) {
-  return "HTTP/1.0 200 OK\r\n\r\n<html>\r\n   <head>\r\n      <title>ISAPI   ERROR</title>\r\n"
-         "      <body>\r\n         <h2>Exception:" +
-         message + "</h2>\r\n      </body>\r\n   </head>\r\n</html>\r\n";
-}
-
-// The id of the page an answer carries, or the whole answer when it carries no page.
-std::string PageIdOf(const std::string& answer) {
-  const std::string head = "\r\n\r\n<HTML id=\"";
-  std::size_t at = answer.find(head);
-  if (at == std::string::npos) return answer;
-  at += head.size();
-  return answer.substr(at, answer.find('"', at) - at);
-}
-
 // A multipart post of one file part to the library.
 std::string UploadPost(const std::string& fileName, const std::string& data) {
-  std::string body = "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"" + fileName +
-                     "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + data +
-                     "\r\n--XyZ--\r\n";
-  return "POST /MorvenWebDev_App01.dll HTTP/1.0\r\n"
-         "Content-Type: multipart/form-data; boundary=XyZ\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\n\r\n" + body;
+  return zeviq_test::UploadPostTo("/MorvenWebDev_App01.dll", fileName, data);
 }
 
 std::size_t HeadLength(const std::string& request) { return request.find("\r\n\r\n") + 4; }
-
-std::string FileData(std::size_t size, uint32_t seed) {
-  std::string data(size, '\0');
-  uint32_t x = seed * 2654435761u + 1;
-  for (char& c : data) {
-    x = x * 1664525u + 1013904223u;
-    c = static_cast<char>(x >> 24);
-  }
-  return data;
-}
 
 // The in-process server with the library in its folder and a temporary folder of the test's
 // own, so that the library's unnamed body files can be counted.
@@ -80,7 +53,9 @@ class BodySilence : public testing::Test {
     else
       ::unsetenv("TMPDIR");
   }
-  std::vector<std::uintmax_t> Unnamed() const { return host_test::UnnamedFileSizes(temporary); }
+  std::vector<std::uintmax_t> Unnamed() const {
+    return zeviq_test::UnnamedFileSizes(::getpid(), temporary);
+  }
   std::string Saved(const std::string& name) const { return build_config::kUploadDir + name; }
   std::string UploadName(const std::string& what) const {
     return "body-silence-" + what + "-" + std::to_string(::getpid()) + ".bin";

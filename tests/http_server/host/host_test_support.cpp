@@ -29,21 +29,6 @@ std::string RealPath(const std::string& path) {
   return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
-std::vector<std::uintmax_t> UnnamedFileSizes(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::vector<std::uintmax_t> sizes;
-  std::error_code error;
-  fs::directory_iterator it("/proc/self/fd", error);
-  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-    std::error_code gone;  // a descriptor may close while it is looked at
-    std::string target = fs::read_symlink(it->path(), gone).string();
-    if (gone || target.rfind(folder + "/", 0) != 0 || !target.ends_with(" (deleted)")) continue;
-    std::uintmax_t size = fs::file_size(it->path(), gone);
-    if (!gone) sizes.push_back(size);
-  }
-  return sizes;
-}
-
 SteppedClient::SteppedClient(uint16_t port) {
   sock_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr = zeviq_test::LoopbackAddress("127.0.0.1", port);

@@ -22,9 +22,6 @@ bool ProcessMaps(pid_t pid, const std::string& path);
 // The real path of a file or folder, as the kernel names mapped files.
 std::string RealPath(const std::string& path);
 
-// The files this process holds open in folder that have no name there any more, by size.
-std::vector<std::uintmax_t> UnnamedFileSizes(const std::string& folder);
-
 // A connection from 127.0.0.1 that sends its request in steps and then reads the answer
 // until the server closes (every wait bounded).
 class SteppedClient {
