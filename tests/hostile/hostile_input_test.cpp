@@ -34,9 +34,10 @@ struct Climb {
 };
 
 const std::vector<Climb> kClimbs = {
-    {"../", false},   {"%2e%2e/", false},        {"%2E%2E%2F", false},   {"..%5c", false},
-    {"..\\", false},  {"%%32%65%%32%65/", true}, {"....//", false},      {"%c0%ae%c0%ae/", false},
-    {".%2e/", false}, {"%2e./", false},          {"%252e%252e/", false},
+    {"../", false},          {"%2e%2e/", false},       {"%2E%2E%2F", false},
+    {"..%5c", false},        {"..\\", false},          {"%%32%65%%32%65/", true},
+    {"....//", false},       {"%c0%ae%c0%ae/", false}, {".%2e/", false},
+    {"%2e./", false},        {"%252e%252e/", false},
 };
 
 // Ways to name the canary folder by its full path, after the first "/" of the target.
@@ -75,8 +76,8 @@ std::vector<Row> TraversalRows(const HostileSite& site) {
         for (int i = 0; i < site.SiteDepth(); ++i) toRoot += climb.unit;
         for (const std::string& way : {climb.unit + folder, toRoot + absolute}) {
           std::string path = "/" + prefix.text + way + target.name;
-          rows.push_back(
-              {"climb " + path, GetRequest(path), climb.badEscape ? Expect::kBadEscape : refused});
+          rows.push_back({"climb " + path, GetRequest(path),
+                          climb.badEscape ? Expect::kBadEscape : refused});
         }
       }
       for (const std::string& start : kAbsolutePrefixes) {
@@ -103,7 +104,8 @@ TEST_F(HostileInput, ANulByteOrASwitchInThePathNamesNoFile) {
       {"an interpreter switch after a script", GetRequest("/index.php%20-s"), Expect::kNotFound},
       {"an interpreter switch as the query", GetRequest("/index.php?-s"), Expect::kPhpAnswer},
       {"NUL in a climb to the canary",
-       GetRequest("/%2e%2e/" + site.CanaryName() + "/canary.htm%00.jpg"), Expect::kNotFound},
+       GetRequest("/%2e%2e/" + site.CanaryName() + "/canary.htm%00.jpg"),
+       Expect::kNotFound},
   });
 }
 
@@ -122,21 +124,21 @@ std::string ManyHeaderLines(int count) {
 
 TEST_F(HostileInput, MalformedAndOversizedRequestsLeaveTheServerAnswering) {
   RunRows({
-      {"request line of 1 MiB", "GET /" + std::string(1 << 20, 'a') + " HTTP/1.0\r\n\r\n",
-       Expect::kAnything},
+      {"request line of 1 MiB",
+       "GET /" + std::string(1 << 20, 'a') + " HTTP/1.0\r\n\r\n", Expect::kAnything},
       {"request line of 1 MiB naming a page",
        "GET /index.htm?" + std::string(1 << 20, 'q') + " HTTP/1.0\r\n\r\n", Expect::kAnything},
       {"10,000 header lines", ManyHeaderLines(10000), Expect::kAnything},
       {"no blank line, then the peer closes", "GET /index.htm HTTP/1.0\r\nHost: a\r\n",
        Expect::kIndexPage},
       {"nothing at all", "", Expect::kNothing},
-      {"NUL bytes first", std::string(512, '\0'), Expect::kErrorPage},
+      {"NUL bytes first", std::string(512, '\0'),
+       Expect::kErrorPage},
       {"random bytes", Junk(4096, 1), Expect::kAnything},
       {"random bytes with line ends", Junk(300, 2) + "\r\n\r\n" + Junk(300, 3), Expect::kAnything},
       {"bytes 255", std::string(2000, '\xFF'), Expect::kAnything},
-      {"a TLS greeting",
-       std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) + Junk(500, 4),
-       Expect::kAnything},
+      {"a TLS greeting", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) +
+       Junk(500, 4), Expect::kAnything},
       {"lone CR line ends", "GET /index.htm HTTP/1.0\rHost: a\r\r", Expect::kIndexPage},
       {"lone LF line ends", "GET /index.htm HTTP/1.0\nHost: a\n\n", Expect::kIndexPage},
       {"only line ends", "\r\n\r\n\r\n", Expect::kAnything},
@@ -194,10 +196,7 @@ TEST_F(HostileInput, ABodyShorterThanAnnouncedWhosePeerGoesAwayLeavesNothingBehi
       hostile::HeldConnection peer(site.Port());
       ASSERT_TRUE(peer.Connected());
       peer.Send(row.request);
-      if (reset)
-        peer.Reset();
-      else
-        peer.Close();
+      if (reset) peer.Reset(); else peer.Close();
       EXPECT_EQ(site.CheckServerSound(), "") << row.label << (reset ? ", reset" : ", closed");
     }
   }
@@ -206,8 +205,8 @@ TEST_F(HostileInput, ABodyShorterThanAnnouncedWhosePeerGoesAwayLeavesNothingBehi
 // ---------------------------------------------------------------------------------------
 // The hacker file names.
 
-const std::vector<std::string> kHackerNames = {"ROOT.EXE", "CMD.EXE", "DEFAULT.IDA", "HTTPODBC.DLL",
-                                               "ROBOTS.TXT"};
+const std::vector<std::string> kHackerNames = {"ROOT.EXE", "CMD.EXE", "DEFAULT.IDA",
+                                               "HTTPODBC.DLL", "ROBOTS.TXT"};
 
 std::string Lower(std::string text) {
   for (char& c : text)
@@ -311,9 +310,10 @@ TEST_F(HostileInputUnderAnExtension, ABlankPathAfterARefusedLibraryLoadsNothing)
   for (const std::string& library : {up + "Canary.DLL", "C:" + site.CanaryFolder() + "/Canary.DLL",
                                      "%2F" + site.CanaryFolder().substr(1) + "/Canary.DLL"}) {
     hostile::RunRow(site, {"library " + library, GetRequest("/" + library), Expect::kSiteMissing});
-    hostile::RunRow(site,
-                    {"blank path after " + library, GetRequest("/%20"), Expect::kSiteMissing});
-    hostile::RunRow(site, {"empty path after " + library, GetRequest("/"), Expect::kExtensionPage});
+    hostile::RunRow(site, {"blank path after " + library, GetRequest("/%20"),
+                           Expect::kSiteMissing});
+    hostile::RunRow(site, {"empty path after " + library, GetRequest("/"),
+                           Expect::kExtensionPage});
   }
 }
 

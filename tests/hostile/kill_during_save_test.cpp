@@ -36,8 +36,8 @@ ListFiles ReadListFiles(const std::string& folder) {
   ListFiles files;
   for (const std::string& name : kListFiles) {
     std::string path = folder + "/" + name;
-    files[name] =
-        zeviq_test::FileExists(path) ? std::optional(zeviq_test::ReadFile(path)) : std::nullopt;
+    files[name] = zeviq_test::FileExists(path) ? std::optional(zeviq_test::ReadFile(path))
+                                               : std::nullopt;
   }
   return files;
 }
@@ -180,15 +180,15 @@ class KillDuringSave : public testing::Test {
 };
 
 // Each file after a kill holds exactly its old bytes or those of one whole save.
-void ExpectOldOrNew(const ListFiles& after, const ListFiles& old, const ListFiles& fresh, int round,
-                    std::map<std::string, int>& newCount, const ListFiles& alsoWhole = {}) {
+void ExpectOldOrNew(const ListFiles& after, const ListFiles& old, const ListFiles& fresh,
+                    int round, std::map<std::string, int>& newCount,
+                    const ListFiles& alsoWhole = {}) {
   for (const std::string& name : kListFiles) {
     bool isOld = after.at(name) == old.at(name);
     bool isNew = after.at(name) == fresh.at(name);
     bool isOtherSave = alsoWhole.contains(name) && after.at(name) == alsoWhole.at(name);
-    EXPECT_TRUE(isOld || isNew || isOtherSave)
-        << name << " in round " << round << " holds "
-        << (after.at(name) ? after.at(name)->size() : 0) << " bytes";
+    EXPECT_TRUE(isOld || isNew || isOtherSave) << name << " in round " << round << " holds "
+                                << (after.at(name) ? after.at(name)->size() : 0) << " bytes";
     if (isNew && !isOld) ++newCount[name];
   }
 }
@@ -244,7 +244,8 @@ TEST_F(KillDuringSave, ListsAreEitherOldOrNewWhenTheProgramIsKilledWhileItSavesT
   // A program started after all this finds its lists and answers.
   StartProgram();
   EXPECT_TRUE(WaitUntilAnswering()) << Output();
-  for (const auto& [name, count] : newCount) RecordProperty(name + " new after kill", count);
+  for (const auto& [name, count] : newCount)
+    RecordProperty(name + " new after kill", count);
 }
 
 }  // namespace
