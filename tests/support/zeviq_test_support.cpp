@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,7 +22,7 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "spawned_program.h"
 
 namespace zeviq_test {
 
@@ -65,6 +64,10 @@ bool PortAnswers(uint16_t port) {
 }  // namespace
 
 std::string ServerProgramPath() { return ZEVIQ_SERVER_PROGRAM; }
+
+std::vector<std::string> HeadlessServerEnvironment() {
+  return {"QT_QPA_PLATFORM=offscreen", "BROWSER=/bin/true"};
+}
 
 void ReadUntilClosed(int sock, RawReply& reply, std::chrono::milliseconds bound) {
   auto deadline = Clock::now() + bound;
@@ -197,39 +200,12 @@ void ServerProcess::WritePortFile() {
 
 bool ServerProcess::Start(const std::vector<std::string>& arguments) {
   WritePortFile();
-  std::string program = ServerProgramPath();
-  std::vector<std::string> argStrings = {program};
-  argStrings.insert(argStrings.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : argStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("BROWSER=", 0) == 0) continue;
-    envStrings.push_back(entry);
-  }
-  envStrings.push_back("QT_QPA_PLATFORM=offscreen");
-  envStrings.push_back("BROWSER=/bin/true");
-  envStrings.insert(envStrings.end(), environment_.begin(), environment_.end());
-  std::vector<char*> envp;
-  for (std::string& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  std::string logPath = Folder() + "/server-output.log";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, Folder().c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    pid_ = -1;
-    return false;
-  }
+  std::vector<std::string> argv = {ServerProgramPath()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  SpawnOptions options{.folder = Folder(), .environment = HeadlessServerEnvironment()};
+  options.environment.insert(options.environment.end(), environment_.begin(), environment_.end());
+  pid_ = SpawnProgram(argv, Folder() + "/server-output.log", options);
+  if (pid_ < 0) return false;
   bool ended = false;
   bool up = WaitFor([&] {
     int status = 0;

@@ -33,6 +33,9 @@ namespace zeviq_test {
 
 // The path of the built server program.
 std::string ServerProgramPath();
+// The entries the server program's environment gets in tests: the offscreen Qt platform, so
+// that no window appears, and /bin/true as the browser, so that none starts.
+std::vector<std::string> HeadlessServerEnvironment();
 
 // A port free right now, below the ephemeral range and claimed by this test process for its
 // lifetime, so that neither a client socket nor another test takes it.
