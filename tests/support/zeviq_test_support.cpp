@@ -52,6 +52,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Waits for the child's end and reaps it.
+void ReapChild(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
 bool PortAnswers(uint16_t port) {
   int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (sock < 0) return false;
@@ -184,10 +191,31 @@ TempFolder::~TempFolder() {
 ServerProcess::ServerProcess() : port_(FreePort()) {}
 
 ServerProcess::~ServerProcess() {
+  // The watchdog, at the end of its pipe, kills the group: the program and all it started.
+  if (watchdogPipe_ >= 0) ::close(watchdogPipe_);
+  if (watchdog_ > 0) ReapChild(watchdog_);
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
+  ReapChild(pid_);
+}
+
+bool ServerProcess::StartWatchdog() {
+  if (watchdog_ > 0) return true;
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+  // Only this process holds the writing end (it is closed at every exec): the read ends when
+  // the fixture closes it or this process ends, however it ends.
+  SpawnOptions options;
+  options.processGroup = 0;  // a new one, led by the watchdog
+  options.input = pipeEnds[0];
+  watchdog_ = SpawnProgram({"/bin/sh", "-c", "read -r line; kill -KILL 0"}, "/dev/null", options);
+  ::close(pipeEnds[0]);
+  if (watchdog_ < 0) {
+    ::close(pipeEnds[1]);
+    return false;
+  }
+  watchdogPipe_ = pipeEnds[1];
+  return true;
 }
 
 void ServerProcess::WritePortFile() {
@@ -200,9 +228,11 @@ void ServerProcess::WritePortFile() {
 
 bool ServerProcess::Start(const std::vector<std::string>& arguments) {
   WritePortFile();
+  if (!StartWatchdog()) return false;
   std::vector<std::string> argv = {ServerProgramPath()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  SpawnOptions options{.folder = Folder(), .environment = HeadlessServerEnvironment()};
+  SpawnOptions options{
+      .folder = Folder(), .environment = HeadlessServerEnvironment(), .processGroup = watchdog_};
   options.environment.insert(options.environment.end(), environment_.begin(), environment_.end());
   pid_ = SpawnProgram(argv, Folder() + "/server-output.log", options);
   if (pid_ < 0) return false;

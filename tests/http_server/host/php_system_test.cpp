@@ -226,7 +226,8 @@ struct KillAtEnd {
 TEST_F(PhpRunner, ScriptsThatRunOnAfterTheirOutputCostOneReaperNotAThreadEach) {
   // Each script writes its process id, then becomes a sleep in the same process that has
   // closed the output and error it shared with the interpreter. The sleep outlasts the 200
-  // requests also on a loaded machine; the test kills every one at its end.
+  // requests also on a loaded machine; the test kills every one at its end, and the server's
+  // watchdog kills them with the server when the test process is killed first.
   WriteFile(folder + "/linger.php",
             "<?php echo 'pid ', getmypid();\n"
             "while (ob_get_level() > 0) ob_end_flush();\nflush();\n"
