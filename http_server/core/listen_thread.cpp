@@ -36,8 +36,9 @@ bool HandBackIsDue(const THandBackFigures& f) {
          f.live <= f.peak / 2;
 }
 
-TListenThread::TListenThread(TServerCore& server, platform::SocketHandle listenSock)
-    : ListenSock(listenSock), server_(server) {}
+TListenThread::TListenThread(TServerCore& server, platform::SocketHandle listenSock,
+                             void (*handBack)())
+    : ListenSock(listenSock), server_(server), handBack_(handBack) {}
 
 bool TListenThread::Start() {
   return platform::StartDetachedThread([this] {
@@ -95,7 +96,10 @@ void TListenThread::HandBackMemoryWhenDue(bool waitTimedOut) {
       .peak = live.Peak(),
       .sinceHandBack = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastHandBack_)};
   if (!HandBackIsDue(figures)) return;
-  if (!platform::StartHandingBackFreeHeapMemory()) return;
+  // On a thread of its own, so the listener goes on accepting. The requests that allocate
+  // meanwhile still wait for the arena the hand-back holds: after a burst, one request may be
+  // held up for a fraction of a second, the price of giving the burst's memory back.
+  if (!platform::StartHandingBackFreeHeapMemory(handBack_)) return;
   acceptedSinceHandBack_ = false;
   lastHandBack_ = now;
   live.RestartPeak();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "platform/os/heap.h"
 #include "platform/os/socket.h"
 
 namespace http_server {
@@ -31,7 +32,10 @@ bool HandBackIsDue(const THandBackFigures& figures);
 
 class TListenThread {
  public:
-  TListenThread(TServerCore& server, platform::SocketHandle listenSock);
+  // handBack is the hand-back of free heap memory that the listener starts when it is due;
+  // tests give a stand-in.
+  TListenThread(TServerCore& server, platform::SocketHandle listenSock,
+                void (*handBack)() = platform::HandBackFreeHeapMemory);
   // Starts the loop on a detached thread that deletes the listener at its end; false when
   // no thread could be created.
   bool Start();
@@ -51,6 +55,7 @@ class TListenThread {
   void AdmitConnection(const platform::AcceptedConnection& connection);
   void HandBackMemoryWhenDue(bool waitTimedOut);
   TServerCore& server_;
+  void (*handBack_)();
   // Set by each connection accepted, cleared when free memory has been handed back.
   bool acceptedSinceHandBack_ = false;
   std::chrono::steady_clock::time_point lastHandBack_ = std::chrono::steady_clock::now();

@@ -13,8 +13,9 @@ namespace {
 
 // Set while a hand-back runs: two at once would only wait for each other's arena locks.
 std::atomic<bool> handingBack{false};
-// A hand-back needs little stack; a size other than the workers' keeps its thread from
-// waiting for a worker's body once it has ended.
+// A hand-back needs little stack. A stack size other than kWorkerStackSize also makes
+// StartDetachedThread create a thread just for it, which ends with the hand-back: it takes no
+// parked worker thread, and is not parked afterwards to wait for a connection's worker.
 constexpr std::size_t kHandBackStackSize = 128 * 1024;
 
 }  // namespace
@@ -31,13 +32,13 @@ void HandBackFreeHeapMemory() {
 #endif
 }
 
-bool StartHandingBackFreeHeapMemory() {
+bool StartHandingBackFreeHeapMemory(void (*handBack)()) {
   if (handingBack.exchange(true)) return false;
   bool started = false;
   try {
     started = StartDetachedThread(
-        [] {
-          HandBackFreeHeapMemory();
+        [handBack] {
+          handBack();
           handingBack.store(false);
         },
         kHandBackStackSize);

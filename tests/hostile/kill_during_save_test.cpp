@@ -1,9 +1,7 @@
 // The real server killed with SIGKILL while it saves its lists, many times over: every list
 // file is afterwards either its old or its new content, never cut short.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +15,7 @@
 #include <vector>
 
 #include "hostile_support.h"
-
-extern char** environ;
+#include "spawned_program.h"
 
 namespace {
 
@@ -36,8 +33,8 @@ ListFiles ReadListFiles(const std::string& folder) {
   ListFiles files;
   for (const std::string& name : kListFiles) {
     std::string path = folder + "/" + name;
-    files[name] = zeviq_test::FileExists(path) ? std::optional(zeviq_test::ReadFile(path))
-                                               : std::nullopt;
+    files[name] =
+        zeviq_test::FileExists(path) ? std::optional(zeviq_test::ReadFile(path)) : std::nullopt;
   }
   return files;
 }
@@ -66,34 +63,15 @@ ListFiles OldLists() {
   return {{"HakerLis.txt", blocked}, {"HakerFileLis.txt", names}, {"SrvSupportFiles.txt", {}}};
 }
 
-// The real program, run in the folder without waiting for anything; this test reaps it.
+// The real program, run in the folder without waiting for anything; this test reaps it. Its
+// output of every run goes on in the one log.
 pid_t Spawn(const std::string& folder, const std::string& mainPage, uint16_t port) {
   zeviq_test::WriteFile(folder + "/HttpPort.txt", "HttpPort=" + std::to_string(port) + "\r\n");
-  std::string program = zeviq_test::ServerProgramPath();
-  std::vector<std::string> args = {program, mainPage};
-  std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "BROWSER=/bin/true"};
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("BROWSER=", 0) != 0)
-      env.push_back(entry);
-  }
-  std::vector<char*> argv, envp;
-  for (std::string& a : args) argv.push_back(a.data());
-  for (std::string& e : env) envp.push_back(e.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, (folder + "/server-output.log").c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = -1;
-  if (::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-    pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+  return zeviq_test::SpawnProgram({zeviq_test::ServerProgramPath(), mainPage},
+                                  folder + "/server-output.log",
+                                  {.folder = folder,
+                                   .environment = zeviq_test::HeadlessServerEnvironment(),
+                                   .appendOutput = true});
 }
 
 class KillDuringSave : public testing::Test {
@@ -180,15 +158,15 @@ class KillDuringSave : public testing::Test {
 };
 
 // Each file after a kill holds exactly its old bytes or those of one whole save.
-void ExpectOldOrNew(const ListFiles& after, const ListFiles& old, const ListFiles& fresh,
-                    int round, std::map<std::string, int>& newCount,
-                    const ListFiles& alsoWhole = {}) {
+void ExpectOldOrNew(const ListFiles& after, const ListFiles& old, const ListFiles& fresh, int round,
+                    std::map<std::string, int>& newCount, const ListFiles& alsoWhole = {}) {
   for (const std::string& name : kListFiles) {
     bool isOld = after.at(name) == old.at(name);
     bool isNew = after.at(name) == fresh.at(name);
     bool isOtherSave = alsoWhole.contains(name) && after.at(name) == alsoWhole.at(name);
-    EXPECT_TRUE(isOld || isNew || isOtherSave) << name << " in round " << round << " holds "
-                                << (after.at(name) ? after.at(name)->size() : 0) << " bytes";
+    EXPECT_TRUE(isOld || isNew || isOtherSave)
+        << name << " in round " << round << " holds "
+        << (after.at(name) ? after.at(name)->size() : 0) << " bytes";
     if (isNew && !isOld) ++newCount[name];
   }
 }
@@ -244,8 +222,7 @@ TEST_F(KillDuringSave, ListsAreEitherOldOrNewWhenTheProgramIsKilledWhileItSavesT
   // A program started after all this finds its lists and answers.
   StartProgram();
   EXPECT_TRUE(WaitUntilAnswering()) << Output();
-  for (const auto& [name, count] : newCount)
-    RecordProperty(name + " new after kill", count);
+  for (const auto& [name, count] : newCount) RecordProperty(name + " new after kill", count);
 }
 
 }  // namespace

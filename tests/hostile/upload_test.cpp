@@ -1,12 +1,8 @@
 // Multipart uploads with hostile file names, posted to the real extension library inside the
 // real server: a file is only ever written into the upload folder, under its base name, never
 // under a name the server runs, and not at all while the upload folder is served.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,7 +19,9 @@
 #include "build_config.h"
 #include "hostile_rows.h"
 #include "hostile_support.h"
+#include "proc_stat.h"
 #include "small_file_system.h"
+#include "spawned_program.h"
 
 namespace {
 
@@ -32,6 +29,9 @@ namespace fs = std::filesystem;
 using hostile::Expect;
 using hostile::HeldConnection;
 using hostile::HostileSite;
+using zeviq_test::CpuSeconds;
+using zeviq_test::ProgramRun;
+using zeviq_test::RunProgram;
 
 const std::string kData = "uploaded bytes\x01\x02 of a hostile test";
 
@@ -103,44 +103,6 @@ answer = session.post("http://127.0.0.1:%s/MorvenWebDev_App01.dll" % port, files
 print(answer.status_code, answer.headers.get("Content-Type"))
 print(b'<HTML id="' in answer.content)
 )";
-
-struct ProgramRun {
-  int status = -1;     // the exit status, or -1 when it did not exit by itself
-  std::string output;  // standard output and error
-};
-
-// Runs a program with its output in a file, within the bound; killed when it overruns.
-ProgramRun RunProgram(const std::vector<std::string>& arguments, std::chrono::seconds bound) {
-  zeviq_test::TempFolder folder;
-  const std::string outputPath = folder.Path() + "/output.txt";
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ProgramRun run;
-  if (rc != 0) {
-    run.output = "cannot start " + arguments[0];
-    return run;
-  }
-  int status = 0;
-  if (!zeviq_test::WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, bound)) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    run.output = "overran its bound; ";
-  } else if (WIFEXITED(status)) {
-    run.status = WEXITSTATUS(status);
-  }
-  run.output += zeviq_test::ReadFile(outputPath);
-  return run;
-}
 
 // size bytes of every value, with a content-type line and a blank line again and again, so
 // that data which looks like a part's header block is seen to be kept.
@@ -374,19 +336,6 @@ TEST_F(HostileUpload, ALongNameIsSavedCutToFitKeepingItsExtension) {
     allSaved.insert(rows[i].saved);
   }
   EXPECT_EQ(UploadsStartingWith(prefix), allSaved);
-}
-
-// The CPU time the process has used so far, its ended threads included, in seconds.
-double CpuSeconds(pid_t pid) {
-  const std::string stat = zeviq_test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  // utime and stime are the 12th and 13th fields after the command's closing parenthesis.
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  for (int i = 0; i < 11; ++i) fields >> field;
-  long long user = 0;
-  long long system = 0;
-  fields >> user >> system;
-  return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 TEST_F(HostileUpload, ALongClientFileNameCostsWhatAnAsciiOneCosts) {

@@ -5,7 +5,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -23,7 +22,7 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "spawned_program.h"
 
 namespace zeviq_test {
 
@@ -53,6 +52,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Waits for the child's end and reaps it.
+void ReapChild(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
 bool PortAnswers(uint16_t port) {
   int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (sock < 0) return false;
@@ -65,6 +71,10 @@ bool PortAnswers(uint16_t port) {
 }  // namespace
 
 std::string ServerProgramPath() { return ZEVIQ_SERVER_PROGRAM; }
+
+std::vector<std::string> HeadlessServerEnvironment() {
+  return {"QT_QPA_PLATFORM=offscreen", "BROWSER=/bin/true"};
+}
 
 void ReadUntilClosed(int sock, RawReply& reply, std::chrono::milliseconds bound) {
   auto deadline = Clock::now() + bound;
@@ -181,10 +191,31 @@ TempFolder::~TempFolder() {
 ServerProcess::ServerProcess() : port_(FreePort()) {}
 
 ServerProcess::~ServerProcess() {
+  // The watchdog, at the end of its pipe, kills the group: the program and all it started.
+  if (watchdogPipe_ >= 0) ::close(watchdogPipe_);
+  if (watchdog_ > 0) ReapChild(watchdog_);
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
+  ReapChild(pid_);
+}
+
+bool ServerProcess::StartWatchdog() {
+  if (watchdog_ > 0) return true;
+  int pipeEnds[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0) return false;
+  // Only this process holds the writing end (it is closed at every exec): the read ends when
+  // the fixture closes it or this process ends, however it ends.
+  SpawnOptions options;
+  options.processGroup = 0;  // a new one, led by the watchdog
+  options.input = pipeEnds[0];
+  watchdog_ = SpawnProgram({"/bin/sh", "-c", "read -r line; kill -KILL 0"}, "/dev/null", options);
+  ::close(pipeEnds[0]);
+  if (watchdog_ < 0) {
+    ::close(pipeEnds[1]);
+    return false;
+  }
+  watchdogPipe_ = pipeEnds[1];
+  return true;
 }
 
 void ServerProcess::WritePortFile() {
@@ -197,39 +228,14 @@ void ServerProcess::WritePortFile() {
 
 bool ServerProcess::Start(const std::vector<std::string>& arguments) {
   WritePortFile();
-  std::string program = ServerProgramPath();
-  std::vector<std::string> argStrings = {program};
-  argStrings.insert(argStrings.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : argStrings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  std::vector<std::string> envStrings;
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry = *e;
-    if (entry.rfind("QT_QPA_PLATFORM=", 0) == 0 || entry.rfind("BROWSER=", 0) == 0) continue;
-    envStrings.push_back(entry);
-  }
-  envStrings.push_back("QT_QPA_PLATFORM=offscreen");
-  envStrings.push_back("BROWSER=/bin/true");
-  envStrings.insert(envStrings.end(), environment_.begin(), environment_.end());
-  std::vector<char*> envp;
-  for (std::string& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  std::string logPath = Folder() + "/server-output.log";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, Folder().c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    pid_ = -1;
-    return false;
-  }
+  if (!StartWatchdog()) return false;
+  std::vector<std::string> argv = {ServerProgramPath()};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  SpawnOptions options{
+      .folder = Folder(), .environment = HeadlessServerEnvironment(), .processGroup = watchdog_};
+  options.environment.insert(options.environment.end(), environment_.begin(), environment_.end());
+  pid_ = SpawnProgram(argv, Folder() + "/server-output.log", options);
+  if (pid_ < 0) return false;
   bool ended = false;
   bool up = WaitFor([&] {
     int status = 0;

@@ -15,6 +15,12 @@
 // program's output goes to "server-output.log" in the folder. The destructor kills a program
 // still running (SIGKILL) and removes the folder.
 //
+// The program runs in a process group of its own, with the children it starts (the PHP
+// interpreters and what their scripts leave running). The group's leader is a watchdog, a
+// shell that waits on a pipe from the test process: when the pipe is closed, by the
+// destructor or by the end of the test process however it ends (ctest's time-out kills it),
+// the watchdog kills the whole group, itself with it.
+//
 // Exchange is a raw client: it connects from a chosen loopback source address (127.0.0.1,
 // 127.0.0.2, ...), sends the bytes, half-closes unless told not to, and reads everything until
 // the server closes the connection. Every wait is bounded (30 s by default).
@@ -33,6 +39,9 @@ namespace zeviq_test {
 
 // The path of the built server program.
 std::string ServerProgramPath();
+// The entries the server program's environment gets in tests: the offscreen Qt platform, so
+// that no window appears, and /bin/true as the browser, so that none starts.
+std::vector<std::string> HeadlessServerEnvironment();
 
 // A port free right now, below the ephemeral range and claimed by this test process for its
 // lifetime, so that neither a client socket nor another test takes it.
@@ -91,11 +100,15 @@ class ServerProcess {
 
  private:
   void WritePortFile();
+  // Starts the watchdog once; false when it cannot be started.
+  bool StartWatchdog();
   TempFolder folder_;
   uint16_t port_;
   std::vector<std::string> httpPortLines_;
   std::vector<std::string> environment_;
   pid_t pid_ = -1;
+  pid_t watchdog_ = -1;    // the leader of the program's process group
+  int watchdogPipe_ = -1;  // its standard input's other end
 };
 
 struct RawClientOptions {

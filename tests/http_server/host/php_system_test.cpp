@@ -17,6 +17,7 @@
 #include "platform/base/text.h"
 #include "platform/process/piped_process.h"
 #include "platform/process/running_children.h"
+#include "proc_stat.h"
 #include "zeviq_test_support.h"
 
 namespace {
@@ -24,6 +25,7 @@ namespace {
 using zeviq_test::Exchange;
 using zeviq_test::GetRequest;
 using zeviq_test::RawReply;
+using zeviq_test::StatFields;
 using zeviq_test::WriteFile;
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -191,21 +193,6 @@ std::string ThreadNames(pid_t pid) {
   return names;
 }
 
-// The fields of /proc/<pid>/stat after the name: the state first, then the parent.
-std::vector<std::string> StatFields(pid_t pid) {
-  std::string stat = zeviq_test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  std::size_t at = stat.rfind(')');
-  if (at == std::string::npos) return {};
-  std::vector<std::string> fields;
-  std::size_t start = at + 2;
-  while (start < stat.size() && fields.size() < 2) {
-    std::size_t stop = std::min(stat.find(' ', start), stat.size());
-    fields.push_back(stat.substr(start, stop - start));
-    start = stop + 1;
-  }
-  return fields;
-}
-
 // The children of a process, as /proc shows them.
 std::vector<pid_t> ChildrenOf(pid_t parent) {
   std::vector<pid_t> children;
@@ -215,7 +202,7 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
     if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
     auto pid = static_cast<pid_t>(std::stol(entry->d_name));
     std::vector<std::string> fields = StatFields(pid);
-    if (fields.size() == 2 && fields[1] == std::to_string(parent)) children.push_back(pid);
+    if (fields.size() >= 2 && fields[1] == std::to_string(parent)) children.push_back(pid);
   }
   ::closedir(dir);
   return children;
@@ -239,7 +226,8 @@ struct KillAtEnd {
 TEST_F(PhpRunner, ScriptsThatRunOnAfterTheirOutputCostOneReaperNotAThreadEach) {
   // Each script writes its process id, then becomes a sleep in the same process that has
   // closed the output and error it shared with the interpreter. The sleep outlasts the 200
-  // requests also on a loaded machine; the test kills every one at its end.
+  // requests also on a loaded machine; the test kills every one at its end, and the server's
+  // watchdog kills them with the server when the test process is killed first.
   WriteFile(folder + "/linger.php",
             "<?php echo 'pid ', getmypid();\n"
             "while (ob_get_level() > 0) ob_end_flush();\nflush();\n"

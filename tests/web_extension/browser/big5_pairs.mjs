@@ -10,6 +10,7 @@
 // Usage: node big5_pairs.mjs <big5_pairs_dump program>
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
+import { CHROMIUM } from './chromium_launch.mjs';
 
 const [dumpProgram] = process.argv.slice(2);
 
@@ -46,12 +47,7 @@ function helperReadings() {
 // Chromium's reading of every pair: pair -> code points in hexadecimal, or '-' where the
 // decoder gives U+FFFD (then followed by the second byte when that is ASCII).
 async function browserReadings() {
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  const browser = await chromium.launch(CHROMIUM);
   try {
     const page = await browser.newPage();
     const rows = await page.evaluate(() => {

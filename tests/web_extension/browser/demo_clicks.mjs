@@ -11,16 +11,11 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { CHROMIUM } from './chromium_launch.mjs';
 
 const [serverProgram, library, siteDir, pictureDir, uploadDir, shotDir] = process.argv.slice(2);
 const BIG5_HOME = '\u56de\u9996\u9801';  // 回首頁
 const HOME_TITLE = '\u6e2c\u8a66\u9996\u9801';  // 測試首頁
-const CHROMIUM = {
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-};
 
 // A port below the kernel's ephemeral range (so no client socket takes it as its source port
 // before the server binds it) and apart from the ports the other system tests use: their
