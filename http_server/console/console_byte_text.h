@@ -1,10 +1,10 @@
 // How the console shows the server's byte texts and takes typed texts back. Texts of the
 // console and the settings (list rows, errors, the server's name) are in the ANSI code page;
 // bytes a client sent (requests, path information, data, headers) are read as the extension
-// reads a client's file name: as UTF-8 when they are valid UTF-8 (curl, scripts and UTF-8 pages
-// send that), else as browsers write Big5 from the Big5 pages. Both are decoded with the platform's own
-// code page helper, never Qt's converters, so the console reads them exactly as the server
-// does. A widget keeps the original bytes of what it shows beside the display text,
+// reads a client's file name: as UTF-8 when they are valid UTF-8 (curl, scripts and UTF-8
+// pages send that), else as browsers write Big5 from the Big5 pages. Both are decoded with the
+// platform's own code page helper, never Qt's converters, so the console reads them exactly
+// as the server does. A widget keeps the original bytes of what it shows beside the display text,
 // so nothing is lost by a round trip through a QString.
 #pragma once
 

@@ -12,26 +12,16 @@
 
 namespace http_server {
 
-std::string SockRecvText(platform::SocketHandle sock) {
+std::string SockRecvText(platform::SocketHandle sock,
+                         std::optional<std::chrono::milliseconds> silence) {
   std::string buffer(kReceiveSize, '\0');
-  long n = platform::ReceiveSome(sock, buffer.data(), buffer.size());
-  if (n <= 0) return {};
-  buffer.resize(static_cast<std::size_t>(n));
-  return buffer;
-}
-
-namespace {
-
-// SockRecvText that takes a silence of the client as its end.
-std::string SockRecvTextWithin(platform::SocketHandle sock, std::chrono::milliseconds silence) {
-  std::string buffer(kReceiveSize, '\0');
-  std::optional<long> n = platform::ReceiveWithin(sock, buffer.data(), buffer.size(), silence);
+  std::optional<long> n =
+      silence ? platform::ReceiveWithin(sock, buffer.data(), buffer.size(), *silence)
+              : platform::ReceiveSome(sock, buffer.data(), buffer.size());
   if (!n || *n <= 0) return {};
   buffer.resize(static_cast<std::size_t>(*n));
   return buffer;
 }
-
-}  // namespace
 
 bool SockSendText(platform::SocketHandle sock, const std::string& textValue) {
   if (text::IsBlank(textValue)) return false;
@@ -234,7 +224,7 @@ bool ReadHttpRequest(platform::SocketHandle sock, THttpRequest& request, TBodyPr
   progress = BodyProgressOf(received);
   request = ParseHttpRequest(received);
   if (request.ContentLength > 0 && request.BodyMissing) {
-    request.Body = SockRecvTextWithin(sock, bodySilence);
+    request.Body = SockRecvText(sock, bodySilence);
     request.BodyProgress.Received = request.Body.size();
   }
   progress = request.BodyProgress;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/os/socket.h"
@@ -12,8 +13,10 @@ namespace http_server {
 
 inline constexpr std::size_t kReceiveSize = 16384;
 
-// One blocking receive of at most 16384 bytes; empty when the peer closed or it failed.
-std::string SockRecvText(platform::SocketHandle sock);
+// One blocking receive of at most 16384 bytes; empty when the peer closed or it failed, and,
+// when a silence is given, when the peer sent nothing for that long.
+std::string SockRecvText(platform::SocketHandle sock,
+                         std::optional<std::chrono::milliseconds> silence = std::nullopt);
 // Sends the whole text unless it is blank (only blanks and control characters); answers
 // whether bytes went out successfully.
 bool SockSendText(platform::SocketHandle sock, const std::string& text);

@@ -3,8 +3,9 @@
 // "CP950" reads a pair first. It is the system converter's name for its Big5 table: glibc's
 // gconv-modules makes it an alias of the BIG5 converter (BIG5.so), so it reads Big5 as glibc
 // has it, not a table of code page 950 of its own. glibc's "BIG5-HKSCS" (BIG5HKSCS.so) reads
-// the pair where CP950 has no character for it or only a private-use one: the Hong Kong characters and the kana,
-// Cyrillic and Latin letters of rows C6 to C8, which browsers write as HKSCS does. The few
+// the pair where CP950 has no character for it or only a private-use one: the Hong Kong
+// characters and the kana, Cyrillic and Latin letters of rows C6 to C8, which browsers write
+// as HKSCS does. The few
 // pairs that browsers write and neither converter reads are written out here. A pair that
 // none of these reads as a character has none. Without either converter the build fails, so
 // a built table is always whole. The build makes the table again when these converters
